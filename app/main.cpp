@@ -1,0 +1,7 @@
+#include "app/trim_driver.h"
+#include "platform/program_arguments.h"
+
+int main(int argc, char** argv) {
+  wt::SetCommandLine(argc, argv);
+  return wt::RunWhitetrim();
+}

@@ -1,0 +1,162 @@
+#include "app/trim_driver.h"
+
+#include <cstdio>
+
+#include "app/file_name_parts.h"
+#include "codecs/jpeg/jpeg_codec.h"
+#include "codecs/png/png_codec.h"
+#include "draw/drawing.h"
+#include "image/image_decoder.h"
+#include "image/image_encoder.h"
+#include "image/image_loading.h"
+#include "image/image_saving.h"
+#include "image/image_table.h"
+#include "platform/dialogs.h"
+#include "platform/program_arguments.h"
+
+namespace wt {
+namespace {
+
+constexpr const char* kTitle = "error";
+constexpr const char* kPattern = "*.bmp;*.jpg;*.png|*.bmp;*.jpg;*.png";
+
+int Fail(const char* text) {
+  ShowMessageBox(kTitle, text);
+  return kExitError;
+}
+
+// The FormatId and flags for a lower-cased extension; false for any other.
+bool FormatOf(const std::string& extension, FormatId* format, uint32_t* flags) {
+  if (TextEquals(extension, "bmp")) {
+    *format = kBmpFormat;
+    *flags = 7;
+  } else if (TextEquals(extension, "jpg") || TextEquals(extension, "jpeg")) {
+    *format = kJpegFormat;
+    *flags = 10;
+  } else if (TextEquals(extension, "png")) {
+    *format = kPngFormat;
+    *flags = 7;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The path parts above treat a backslash, a double quote and a bar as
+// special; on this system they are ordinary name bytes. The output must land
+// in the input's own folder as "~" and the input's own name, so a path for
+// which the two readings differ is refused.
+bool IsOwnFolderOutput(const std::string& path, const std::string& output) {
+  const size_t slash = path.rfind('/');
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  if (name_start == path.size()) return false;
+  return output == path.substr(0, name_start) + "~" + path.substr(name_start);
+}
+
+}  // namespace
+
+void StartUp() {
+  InitDrawingDefaults();
+  InitDecoderList();
+  InitEncoderList();
+  InitImageStore();
+  ResetArgumentCursor();
+  RegisterJpegDecoder();
+  RegisterPngDecoder();
+  RegisterJpegEncoder();
+  RegisterPngEncoder();
+}
+
+void ShutDown() { ReleaseAllImages(); }
+
+bool FindTrimBox(int32_t last_column, int32_t last_row, TrimBox* box) {
+  BeginDrawing(ImageDrawTarget(0));
+  bool found = false;
+  for (int32_t x = 0; x <= last_column && !found; ++x) {
+    for (int32_t y = 0; y <= last_row; ++y) {
+      if (ReadPixel(x, y) != BackgroundColour) {
+        box->left = x;
+        found = true;
+        break;
+      }
+    }
+  }
+  if (found) {
+    [&] {
+      for (int32_t y = 0; y <= last_row; ++y) {
+        for (int32_t x = 0; x <= last_column; ++x) {
+          if (ReadPixel(x, y) != BackgroundColour) { box->top = y; return; }
+        }
+      }
+    }();
+    [&] {
+      for (int32_t x = last_column; x >= 0; --x) {
+        for (int32_t y = last_row; y >= 0; --y) {
+          if (ReadPixel(x, y) != BackgroundColour) { box->right = x; return; }
+        }
+      }
+    }();
+    [&] {
+      for (int32_t y = last_row; y >= 0; --y) {
+        for (int32_t x = last_column; x >= 0; --x) {
+          if (ReadPixel(x, y) != BackgroundColour) { box->bottom = y; return; }
+        }
+      }
+    }();
+  }
+  EndDrawing();
+  return found;
+}
+
+std::string TrimmedPathOf(const std::string& path) {
+  return DirectoryPartOf(path) + "~" + FileNamePartOf(path);
+}
+
+int TrimPicture(std::string path) {
+  if (TextEquals(path, "")) {
+    if (!DialogsAvailable()) {
+      std::fprintf(stderr, "usage: whitetrim PICTURE  (a .bmp, .png or .jpg file)\n");
+      return kExitUsage;
+    }
+    path = AskOpenFileName("choooose", "", kPattern, 0);
+    if (TextEquals(path, "")) return kExitDone;
+  }
+  if (LoadImageFile(0, path.c_str()) == 0) return Fail("can't load image!");
+
+  const int32_t width = ImageWidthOf(0);
+  const int32_t height = ImageHeightOf(0);
+  if (width <= 0 || height <= 0) {
+    return Fail("invalid \tproportions.\r\nwidth or height is 0!");
+  }
+  TrimBox box;
+  if (!FindTrimBox(width - 1, height - 1, &box)) {
+    return Fail("kidding?!? that's a blank picture!");
+  }
+  const int32_t trimmed_width = box.right - box.left + 1;
+  const int32_t trimmed_height = box.bottom - box.top + 1;
+  if (CreateBlankImage(1, trimmed_width, trimmed_height) == 0) {
+    return Fail("can't create image!");
+  }
+  BeginDrawing(ImageDrawTarget(1));
+  BlitImage(ImageHandleOf(0), -box.left, -box.top);
+  EndDrawing();
+
+  FormatId format = kBmpFormat;
+  uint32_t flags = 0;
+  const std::string output = TrimmedPathOf(path);
+  if (!FormatOf(LowerCaseOf(FileExtensionOf(path)), &format, &flags) ||
+      !IsOwnFolderOutput(path, output) ||
+      SaveImageFile(1, output.c_str(), format, flags) == 0) {
+    return Fail("can't save image!");
+  }
+  return kExitDone;
+}
+
+int RunWhitetrim() {
+  StartUp();
+  const int status = TrimPicture(NextProgramArgument());
+  ShutDown();
+  return status;
+}
+
+}  // namespace wt

@@ -1,0 +1,8 @@
+#include "codecs/png/png_codec.h"
+
+namespace wt {
+
+void RegisterPngDecoder() {}
+void RegisterPngEncoder() {}
+
+}  // namespace wt

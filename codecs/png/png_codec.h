@@ -1,0 +1,11 @@
+// The PNG decoder and encoder, reachable only through the image store's
+// decoder and encoder lists.
+#pragma once
+
+namespace wt {
+
+// Each registers its record on the first call only.
+void RegisterPngDecoder();
+void RegisterPngEncoder();
+
+}  // namespace wt

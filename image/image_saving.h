@@ -1,0 +1,25 @@
+// Saving the image of a slot: read out as 24-bit bottom-up rows, then
+// written by the BMP writer (FormatId 0) or the registered encoder of the
+// format. The image must not be selected into a drawing context.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image/image_encoder.h"
+#include "image/object_table.h"
+
+namespace wt {
+
+// 1 (BMP) or the encoder's result when the file was written; 0 for a vacant
+// slot, an icon, no path, no memory, no encoder for the format or a failed
+// write. Nothing is written when there is no encoder for the format.
+int SaveImageFile(ObjectNumber slot, const char* path, FormatId format,
+                  uint32_t flags = 7);
+
+// Writes a BMP file (54-byte headers, 24-bit bottom-up rows) from an
+// EncodeBuffer; 1 when the whole file was written, else 0.
+int WriteBmpFile(const char* path, const uint8_t* buffer, int32_t width,
+                 int32_t height, size_t stride);
+
+}  // namespace wt

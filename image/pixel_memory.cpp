@@ -1,0 +1,35 @@
+#include "image/pixel_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+
+namespace wt {
+namespace {
+constexpr size_t kMapThreshold = size_t{1} << 20;
+}
+
+void PixelDeleter::operator()(uint8_t* pixels) const {
+  if (pixels == nullptr) return;
+  if (mapped_bytes_ != 0) {
+    munmap(pixels, mapped_bytes_);
+  } else {
+    std::free(pixels);
+  }
+}
+
+PixelBuffer AllocatePixels(size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  if (bytes < kMapThreshold) {
+    return PixelBuffer(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+  }
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return PixelBuffer();
+#ifdef MADV_HUGEPAGE
+  madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+  return PixelBuffer(static_cast<uint8_t*>(memory), PixelDeleter(bytes));
+}
+
+}  // namespace wt
