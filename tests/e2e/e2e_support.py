@@ -1,0 +1,71 @@
+"""Shared pieces of the end-to-end tests: run the real program in a
+temporary folder and read what it wrote with an independent decoder."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from PIL import Image
+
+BIN = os.environ.get("WHITETRIM_BIN", os.path.join(os.path.dirname(__file__), "../../build/whitetrim"))
+CORPUS = os.environ.get("WHITETRIM_CORPUS", os.path.join(os.path.dirname(__file__), "../../../shared/corpus"))
+
+
+def run(args, cwd=None, timeout=60, env=None):
+    """Runs whitetrim with the given arguments; returns the CompletedProcess.
+    Without a display, so that the terminal fallback is what answers."""
+    e = dict(os.environ)
+    e.pop("DISPLAY", None)
+    e.pop("WAYLAND_DISPLAY", None)
+    if env:
+        e.update(env)
+    return subprocess.run([BIN] + list(args), cwd=cwd, capture_output=True,
+                          timeout=timeout, env=e)
+
+
+def pixels(path):
+    """The RGB pixels of a picture file as (width, height, list of tuples)."""
+    with Image.open(path) as im:
+        rgb = im.convert("RGB")
+        return rgb.size[0], rgb.size[1], list(rgb.getdata())
+
+
+def save_rgb(path, width, height, data, fmt=None, **kw):
+    """Writes a picture from a flat list of (r, g, b) tuples."""
+    im = Image.new("RGB", (width, height))
+    im.putdata(data)
+    im.save(path, fmt, **kw)
+
+
+def white_with_mark(width, height, box, colour=(0, 0, 0)):
+    """A white picture with the inclusive box (left, top, right, bottom) filled."""
+    left, top, right, bottom = box
+    return [colour if left <= x <= right and top <= y <= bottom else (255, 255, 255)
+            for y in range(height) for x in range(width)]
+
+
+def crop(width, data, box):
+    left, top, right, bottom = box
+    return [data[y * width + x] for y in range(top, bottom + 1) for x in range(left, right + 1)]
+
+
+class TempDirTestCase(unittest.TestCase):
+    """A test with its own temporary folder, removed afterwards."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="whitetrim-e2e-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def listing(self):
+        return sorted(os.listdir(self.dir))
+
+    def assert_failed(self, result, message):
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(("error: " + message).encode(), result.stderr)
