@@ -122,7 +122,10 @@ int TrimPicture(std::string path) {
     if (TextEquals(path, "")) return kExitDone;
   }
   if (LoadImageFile(0, path.c_str()) == 0) return Fail("can't load image!");
+  return TrimLoadedPicture(path);
+}
 
+int TrimLoadedPicture(const std::string& path) {
   const int32_t width = ImageWidthOf(0);
   const int32_t height = ImageHeightOf(0);
   if (width <= 0 || height <= 0) {

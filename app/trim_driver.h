@@ -44,6 +44,10 @@ std::string TrimmedPathOf(const std::string& path);
 // the exit status. StartUp must have run.
 int TrimPicture(std::string path);
 
+// The flow from the size check on, for the picture already in slot 0:
+// trims it into slot 1 and saves it at TrimmedPathOf(path).
+int TrimLoadedPicture(const std::string& path);
+
 // StartUp, the flow on the first program argument, ShutDown.
 int RunWhitetrim();
 

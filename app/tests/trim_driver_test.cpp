@@ -1,1 +1,146 @@
+#include "app/trim_driver.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "image/image_table.h"
+
+namespace wt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TrimDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartUp();
+    char pattern[] = "/tmp/whitetrim-trim-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    ShutDown();
+    fs::remove_all(dir_);
+  }
+  // A white w × h picture in slot 0 at the given depth.
+  Bitmap* White(int32_t w, int32_t h, int depth = 24) {
+    EXPECT_NE(CreateBlankImage(0, w, h, depth), 0);
+    auto* b = static_cast<Bitmap*>(ImageHandleOf(0));
+    b->Fill(0, 0, w, h, 0xFFFFFF);
+    return b;
+  }
+  std::string dir_;
+};
+
+TEST_F(TrimDriverTest, BlankPictureRunsOnlyTheFirstScan) {
+  White(4, 3);
+  TrimBox box{-7, -7, -7, -7};
+  EXPECT_FALSE(FindTrimBox(3, 2, &box));
+  EXPECT_EQ(box.left, -7);
+  EXPECT_EQ(box.top, -7);
+}
+
+TEST_F(TrimDriverTest, FindsTheBoxOfEveryNonWhitePixel) {
+  struct Case {
+    int32_t w, h;
+    std::vector<std::pair<int32_t, int32_t>> marks;
+    TrimBox want;
+  };
+  const Case cases[] = {
+      {7, 5, {{3, 2}}, {3, 2, 3, 2}},
+      {7, 5, {{1, 4}, {5, 0}}, {1, 0, 5, 4}},
+      {7, 5, {{0, 0}, {6, 4}}, {0, 0, 6, 4}},
+      {1, 5, {{0, 3}}, {0, 3, 0, 3}},
+      {6, 1, {{2, 0}, {4, 0}}, {2, 0, 4, 0}},
+  };
+  for (const Case& c : cases) {
+    Bitmap* b = White(c.w, c.h);
+    for (auto [x, y] : c.marks) b->SetColourAt(x, y, MakeColour(0, 0, 0));
+    TrimBox box;
+    ASSERT_TRUE(FindTrimBox(c.w - 1, c.h - 1, &box));
+    EXPECT_EQ(box.left, c.want.left);
+    EXPECT_EQ(box.top, c.want.top);
+    EXPECT_EQ(box.right, c.want.right);
+    EXPECT_EQ(box.bottom, c.want.bottom);
+  }
+}
+
+TEST_F(TrimDriverTest, NearWhiteIsContentAnd32BitFourthByteIsNot) {
+  Bitmap* b = White(3, 3, 32);
+  b->Row(0)[3] = 0x55;  // fourth byte of (0, 0): not colour
+  b->SetColourAt(2, 1, MakeColour(255, 254, 255));
+  TrimBox box;
+  ASSERT_TRUE(FindTrimBox(2, 2, &box));
+  EXPECT_EQ(box.left, 2);
+  EXPECT_EQ(box.top, 1);
+}
+
+TEST_F(TrimDriverTest, AnIconCannotBeReadSoAllOfItCounts) {
+  TheImageTable().ClaimObject(0)->handle =
+      Icon::Create(Bitmap::CreateDib(4, 3, 24, RowOrder::kTopDown),
+                   Bitmap::CreateDib(4, 3, 1, RowOrder::kTopDown));
+  TrimBox box;
+  ASSERT_TRUE(FindTrimBox(3, 2, &box));
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.top, 0);
+  EXPECT_EQ(box.right, 3);
+  EXPECT_EQ(box.bottom, 2);
+}
+
+TEST_F(TrimDriverTest, TrimmedCopyHoldsExactlyTheKeptRectangle) {
+  Bitmap* b = White(9, 7);
+  b->SetColourAt(2, 1, MakeColour(10, 20, 30));
+  b->SetColourAt(6, 5, MakeColour(200, 100, 50));
+  const std::string path = dir_ + "/pic.bmp";
+  ASSERT_EQ(TrimLoadedPicture(path), kExitDone);
+  auto* trimmed = static_cast<Bitmap*>(ImageHandleOf(1));
+  ASSERT_NE(trimmed, nullptr);
+  EXPECT_TRUE(trimmed->IsDisplayCompatible());
+  EXPECT_EQ(trimmed->Width(), 5);
+  EXPECT_EQ(trimmed->Height(), 5);
+  EXPECT_EQ(trimmed->ColourAt(0, 0), MakeColour(10, 20, 30));
+  EXPECT_EQ(trimmed->ColourAt(4, 4), MakeColour(200, 100, 50));
+  EXPECT_EQ(trimmed->ColourAt(1, 0), 0xFFFFFFu);
+  EXPECT_TRUE(fs::exists(dir_ + "/~pic.bmp"));
+  EXPECT_EQ(fs::file_size(dir_ + "/~pic.bmp"), 54u + 16u * 5);
+}
+
+TEST_F(TrimDriverTest, RefusalsComeWithExitStatusOneAndNoFile) {
+  White(4, 4);
+  EXPECT_EQ(TrimLoadedPicture(dir_ + "/blank.bmp"), kExitError);
+  Bitmap* b = White(4, 4);
+  b->SetColourAt(1, 1, 0);
+  for (const char* name : {"pic.gif", "noext", "pic.tiff"}) {
+    EXPECT_EQ(TrimLoadedPicture(dir_ + "/" + name), kExitError) << name;
+  }
+  // Names this system reads differently from the path parts stay unwritten.
+  for (const char* name : {"a\\b.bmp", "a\"b.bmp", "x|y/pic.bmp"}) {
+    EXPECT_EQ(TrimLoadedPicture(dir_ + "/" + name), kExitError) << name;
+  }
+  EXPECT_TRUE(fs::is_empty(dir_));
+  EXPECT_EQ(TrimLoadedPicture(dir_ + "/missing/pic.bmp"), kExitError);
+}
+
+TEST_F(TrimDriverTest, ExtensionIsMatchedWithoutCaseAndTheNameKeepsIt) {
+  Bitmap* b = White(4, 4);
+  b->SetColourAt(1, 1, 0);
+  ASSERT_EQ(TrimLoadedPicture(dir_ + "/Scan.BMP"), kExitDone);
+  EXPECT_TRUE(fs::exists(dir_ + "/~Scan.BMP"));
+}
+
+TEST_F(TrimDriverTest, TrimmedPathPutsATildeBeforeTheName) {
+  EXPECT_EQ(TrimmedPathOf("D:\\pics\\Scan.PNG"), "D:\\pics\\~Scan.PNG");
+  EXPECT_EQ(TrimmedPathOf("/home/u/a b/x.png"), "/home/u/a b/~x.png");
+  EXPECT_EQ(TrimmedPathOf("x.png"), "~x.png");
+  EXPECT_EQ(TrimmedPathOf("~x.png"), "~~x.png");
+}
+
+TEST_F(TrimDriverTest, NoArgumentAndNoDialogIsAUsageError) {
+  EXPECT_EQ(TrimPicture(""), kExitUsage);
+}
+
+}  // namespace
+}  // namespace wt
