@@ -61,6 +61,14 @@ std::unique_ptr<Bitmap> Bitmap::Make(int32_t width, int32_t height,
   bitmap->stride_ = stride;
   bitmap->order_ = order;
   bitmap->pixels_ = std::move(pixels);
+  const auto step = static_cast<ptrdiff_t>(stride);
+  if (order == RowOrder::kTopDown) {
+    bitmap->top_row_ = bitmap->pixels_.get();
+    bitmap->row_step_ = step;
+  } else {
+    bitmap->top_row_ = bitmap->pixels_.get() + (height - 1) * step;
+    bitmap->row_step_ = -step;
+  }
   return bitmap;
 }
 
@@ -87,14 +95,9 @@ std::unique_ptr<Bitmap> Bitmap::CreateDisplayCompatible(int32_t width,
   return bitmap;
 }
 
-Colour Bitmap::ColourAt(int32_t x, int32_t y) const {
+Colour Bitmap::IndexedOrPackedColourAt(int32_t x, int32_t y) const {
   const uint8_t* row = Row(y);
   switch (bits_per_pixel_) {
-    case 32:
-    case 24: {
-      const uint8_t* p = row + static_cast<size_t>(x) * (bits_per_pixel_ / 8);
-      return MakeColour(p[2], p[1], p[0]);
-    }
     case 16: {
       const uint8_t* p = row + static_cast<size_t>(x) * 2;
       const uint16_t v = static_cast<uint16_t>(p[0] | (p[1] << 8));

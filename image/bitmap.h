@@ -93,14 +93,22 @@ class Bitmap final : public Image {
   // Start of the pixel memory and of picture row y (0 is the top row).
   uint8_t* Pixels() { return pixels_.get(); }
   const uint8_t* Pixels() const { return pixels_.get(); }
-  uint8_t* Row(int32_t y) { return pixels_.get() + RowOffset(y); }
-  const uint8_t* Row(int32_t y) const { return pixels_.get() + RowOffset(y); }
+  uint8_t* Row(int32_t y) { return top_row_ + y * row_step_; }
+  const uint8_t* Row(int32_t y) const { return top_row_ + y * row_step_; }
 
   std::span<const Colour> Palette() const { return palette_; }
   ChannelMasks16 Masks() const { return masks_; }
 
   // Colour of a pixel inside the bitmap (the caller checks the bounds).
-  Colour ColourAt(int32_t x, int32_t y) const;
+  // Direct-colour pixels are read inline: this is the scans' inner loop.
+  Colour ColourAt(int32_t x, int32_t y) const {
+    if (bits_per_pixel_ >= 24) {
+      const uint8_t* p =
+          Row(y) + static_cast<size_t>(x) * static_cast<size_t>(bits_per_pixel_ >> 3);
+      return MakeColour(p[2], p[1], p[0]);
+    }
+    return IndexedOrPackedColourAt(x, y);
+  }
   // Sets a pixel inside the bitmap; paletted bitmaps take the nearest entry.
   void SetColourAt(int32_t x, int32_t y, Colour colour);
   // Every pixel of the rectangle (clipped to the bitmap) becomes the colour.
@@ -118,13 +126,8 @@ class Bitmap final : public Image {
   Bitmap() = default;
   static std::unique_ptr<Bitmap> Make(int32_t width, int32_t height,
                                       int bits_per_pixel, RowOrder order);
-  size_t RowOffset(int32_t y) const {
-    const size_t row = order_ == RowOrder::kTopDown
-                           ? static_cast<size_t>(y)
-                           : static_cast<size_t>(height_ - 1 - y);
-    return row * stride_;
-  }
   uint8_t NearestIndex(Colour colour) const;
+  Colour IndexedOrPackedColourAt(int32_t x, int32_t y) const;
 
   int32_t width_ = 0;
   int32_t height_ = 0;
@@ -133,6 +136,10 @@ class Bitmap final : public Image {
   RowOrder order_ = RowOrder::kTopDown;
   bool display_compatible_ = false;
   PixelBuffer pixels_;
+  // Row y starts at top_row_ + y × row_step_; the step is negative for
+  // bottom-up rows.
+  uint8_t* top_row_ = nullptr;
+  ptrdiff_t row_step_ = 0;
   std::vector<Colour> palette_;
   ChannelMasks16 masks_;
   MemoryDC* selected_in_ = nullptr;

@@ -15,8 +15,10 @@ namespace wt {
 // kInvalidColour outside it or when nothing is selected.
 inline Colour GetPixel(const MemoryDC& dc, int32_t x, int32_t y) {
   const Bitmap* bitmap = dc.Selected();
-  if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->Width() ||
-      y >= bitmap->Height()) {
+  // One unsigned compare per axis also catches negative coordinates.
+  if (bitmap == nullptr ||
+      static_cast<uint32_t>(x) >= static_cast<uint32_t>(bitmap->Width()) ||
+      static_cast<uint32_t>(y) >= static_cast<uint32_t>(bitmap->Height())) {
     return kInvalidColour;
   }
   return bitmap->ColourAt(x, y);

@@ -1,0 +1,102 @@
+// FindTrimBox on a 10000 × 10000 picture: blank, and white with a small
+// centred mark, reporting nanoseconds per pixel read ("ns_per_read"). The
+// reference runs the same four scans over the same memory with the pixel
+// test written inline, without ReadPixel: it is the floor that the memory
+// system sets for these access orders on this machine.
+//
+//   build/bench/trim_box_bench
+#include <benchmark/benchmark.h>
+
+#include "app/trim_driver.h"
+#include "image/image_table.h"
+
+namespace wt {
+namespace {
+
+constexpr int32_t kSide = 10000;
+constexpr int32_t kMark = 10;  // the mark is kMark × kMark, centred
+
+// Pixel reads of the four scans for a mark at [m, m + kMark) on both axes.
+double ReadsWithMark() {
+  const double m = (kSide - kMark) / 2, last = m + kMark - 1;
+  const double scan1 = m * kSide + (m + 1);             // columns 0..m-1, then down to row m
+  const double scan2 = m * kSide + (m + 1);             // rows 0..m-1, then across to column m
+  const double scan3 = (kSide - 1 - last) * kSide + (kSide - last);
+  const double scan4 = (kSide - 1 - last) * kSide + (kSide - last);
+  return scan1 + scan2 + scan3 + scan4;
+}
+
+void Prepare(int depth, bool mark) {
+  StartUp();
+  CreateBlankImage(0, kSide, kSide, depth);
+  auto* b = static_cast<Bitmap*>(ImageHandleOf(0));
+  b->Fill(0, 0, kSide, kSide, BackgroundColour);
+  if (mark) {
+    const int32_t m = (kSide - kMark) / 2;
+    b->Fill(m, m, m + kMark, m + kMark, MakeColour(0, 0, 0));
+  }
+}
+
+// The four scans with the pixel test inline on the bitmap's memory.
+bool InlineTrimBox(const Bitmap& b, TrimBox* box) {
+  const size_t bytes = static_cast<size_t>(b.BitsPerPixel() / 8);
+  auto content = [&](int32_t x, int32_t y) {
+    const uint8_t* p = b.Row(y) + static_cast<size_t>(x) * bytes;
+    return (p[0] | (p[1] << 8) | (p[2] << 16)) != 0xFFFFFF;
+  };
+  const int32_t last = kSide - 1;
+  bool found = false;
+  for (int32_t x = 0; x <= last && !found; ++x)
+    for (int32_t y = 0; y <= last; ++y)
+      if (content(x, y)) { box->left = x; found = true; break; }
+  if (!found) return false;
+  [&] { for (int32_t y = 0; y <= last; ++y) for (int32_t x = 0; x <= last; ++x)
+          if (content(x, y)) { box->top = y; return; } }();
+  [&] { for (int32_t x = last; x >= 0; --x) for (int32_t y = last; y >= 0; --y)
+          if (content(x, y)) { box->right = x; return; } }();
+  [&] { for (int32_t y = last; y >= 0; --y) for (int32_t x = last; x >= 0; --x)
+          if (content(x, y)) { box->bottom = y; return; } }();
+  return true;
+}
+
+void Run(benchmark::State& state, bool inline_reference) {
+  const int depth = static_cast<int>(state.range(0));
+  const bool mark = state.range(1) != 0;
+  Prepare(depth, mark);
+  const auto& bitmap = *static_cast<Bitmap*>(ImageHandleOf(0));
+  TrimBox box;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(inline_reference ? InlineTrimBox(bitmap, &box)
+                                              : FindTrimBox(kSide - 1, kSide - 1, &box));
+  }
+  const double reads = mark ? ReadsWithMark() : double{kSide} * kSide;
+  state.counters["reads"] = reads;
+  // Seconds per read × 1e9, shown by the library as a rate inverted.
+  state.counters["ns_per_read"] = benchmark::Counter(
+      reads * static_cast<double>(state.iterations()) * 1e-9,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  ShutDown();
+}
+
+void BM_FindTrimBox(benchmark::State& state) { Run(state, false); }
+void BM_InlineReference(benchmark::State& state) { Run(state, true); }
+
+BENCHMARK(BM_FindTrimBox)
+    ->ArgNames({"bits", "mark"})
+    ->Args({24, 0})
+    ->Args({24, 1})
+    ->Args({32, 0})
+    ->Args({32, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_InlineReference)
+    ->ArgNames({"bits", "mark"})
+    ->Args({24, 0})
+    ->Args({24, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace wt
+
+BENCHMARK_MAIN();
