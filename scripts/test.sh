@@ -19,3 +19,6 @@ echo "== sanitizer build (address, undefined)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHITETRIM_SANITIZE=ON -DWHITETRIM_BENCH=OFF
+echo "== fuzz harnesses under clang (a short run each; fuzz/run_fuzzers.sh runs longer)"
+unset ASAN_OPTIONS UBSAN_OPTIONS
+fuzz/run_fuzzers.sh "${WHITETRIM_FUZZ_SECONDS:-15}"

@@ -1,0 +1,42 @@
+// The command-line scanner and the file-name parts on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/file_name_parts.h"
+#include "app/trim_driver.h"
+#include "platform/program_arguments.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Texts end at their first zero byte.
+  std::string text(reinterpret_cast<const char*>(data), size);
+  text = text.substr(0, text.find('\0'));
+  wt::SetCommandLineText(text);
+  wt::ResetArgumentCursor();
+  const int32_t count = wt::CountProgramArguments();
+  int32_t seen = 0;
+  for (;;) {
+    int32_t length = -1;
+    const std::string_view token = wt::ScanCommandLine(&length);
+    if (length == 0 && token.empty() && wt::ArgumentCursor() == seen) break;
+    // Every token lies inside the command line.
+    const std::string_view line = wt::CommandLineText();
+    if (length > 0 && (token.data() < line.data() ||
+                       token.data() + length > line.data() + line.size())) {
+      __builtin_trap();
+    }
+    ++seen;
+    if (seen > count) __builtin_trap();
+  }
+  const std::string extension = wt::FileExtensionOf(text);
+  const std::string directory = wt::DirectoryPartOf(text);
+  const std::string name = wt::FileNamePartOf(text);
+  const std::string lower = wt::LowerCaseOf(text);
+  if (lower.size() != text.size()) __builtin_trap();
+  if (text.find_first_of("\"|") == std::string::npos && directory + name != text) {
+    __builtin_trap();
+  }
+  (void)wt::TrimmedPathOf(text);
+  (void)wt::TextEquals(extension, lower);
+  return 0;
+}

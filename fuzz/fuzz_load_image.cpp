@@ -1,0 +1,48 @@
+// The whole road of a file's bytes: every loader and decoder in the
+// program's order, then the trim and a save into a temporary folder.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/trim_driver.h"
+#include "fuzz/fuzz_support.h"
+#include "image/image_loading.h"
+#include "image/image_table.h"
+
+namespace {
+
+const std::string& Folder() {
+  static const std::string folder = [] {
+    char pattern[] = "/tmp/whitetrim-fuzz-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) std::abort();
+    return std::string(made);
+  }();
+  return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = (wt::StartUp(), true);
+  (void)started;
+  // The extension picks the output format; cycle through all of them.
+  static const char* const kNames[] = {"in.bmp", "in.png", "in.jpg", "in.ico"};
+  const std::string input = Folder() + "/" + kNames[size % 4];
+  if (std::FILE* file = std::fopen(input.c_str(), "wb")) {
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    std::fclose(file);
+    if (written && wt::LoadImageFile(0, input.c_str()) != 0) {
+      wt::fuzz::Keep(wt::fuzz::TouchPixels(*wt::ImageHandleOf(0)));
+      wt::TrimLoadedPicture(input);
+    }
+  }
+  wt::ReleaseAllImages();
+  unlink(input.c_str());
+  unlink((Folder() + "/~" + kNames[size % 4]).c_str());
+  return 0;
+}
