@@ -4,8 +4,9 @@
 
 namespace wt {
 
-// Each registers its record on the first call only.
-void RegisterJpegDecoder();
-void RegisterJpegEncoder();
+// Each registers its record on the first call only and yields 1. The decoder
+// goes before the PNG decoder, so that JPEG is probed first.
+int RegisterJpegDecoder();
+int RegisterJpegEncoder();
 
 }  // namespace wt

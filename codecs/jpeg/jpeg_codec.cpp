@@ -1,8 +1,0 @@
-#include "codecs/jpeg/jpeg_codec.h"
-
-namespace wt {
-
-void RegisterJpegDecoder() {}
-void RegisterJpegEncoder() {}
-
-}  // namespace wt

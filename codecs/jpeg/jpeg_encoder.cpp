@@ -1,0 +1,92 @@
+#include "codecs/jpeg/jpeg_encoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <jpeglib.h>
+
+#include "codecs/jpeg/jpeg_codec.h"
+#include "codecs/jpeg/jpeg_errors.h"
+#include "image/image_encoder.h"
+#include "image/output_file.h"
+
+namespace wt {
+namespace {
+
+#ifdef JCS_EXTENSIONS
+// The library takes the EncodeBuffer's blue, green, red rows as they are.
+constexpr J_COLOR_SPACE kRowColourSpace = JCS_EXT_BGR;
+#else
+constexpr J_COLOR_SPACE kRowColourSpace = JCS_RGB;
+
+// Blue, green, red to red, green, blue, for a library without BGR input.
+void ToRgb(const uint8_t* source, uint8_t* target, uint32_t width) {
+  for (uint32_t x = 0; x < width; ++x, source += 3, target += 3) {
+    target[0] = source[2];
+    target[1] = source[1];
+    target[2] = source[0];
+  }
+}
+#endif
+
+}  // namespace
+
+int JpegQualityOf(uint32_t flags) {
+  return std::clamp(static_cast<int32_t>(flags), 0, 10) * 10;
+}
+
+int JpegEncode(const char* path, const uint8_t* buffer, int32_t width,
+               int32_t height, size_t stride, uint32_t flags) {
+  OutputFile output;
+  if (path == nullptr || buffer == nullptr || !output.Open(path)) return 0;
+#ifndef JCS_EXTENSIONS
+  const size_t row_bytes = width > 0 ? size_t(width) * 3 : 0;
+  std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[row_bytes + 1]);
+  if (!scratch) return 0;
+#endif
+  // No recovery point: a library error ends the process through
+  // JpegEncoderErrors' exit, which removes the temporary first.
+  jpeg_compress_struct compressor{};
+  jpeg_error_mgr error_manager{};
+  compressor.err = JpegEncoderErrors(&error_manager);
+  jpeg_create_compress(&compressor);
+  jpeg_stdio_dest(&compressor, output.Stream());
+  // A negative side becomes a huge one, which the library refuses.
+  compressor.image_width = static_cast<JDIMENSION>(width);
+  compressor.image_height = static_cast<JDIMENSION>(height);
+  compressor.input_components = 3;
+  compressor.in_color_space = kRowColourSpace;
+  jpeg_set_defaults(&compressor);
+  jpeg_set_quality(&compressor, JpegQualityOf(flags), FALSE);
+  jpeg_start_compress(&compressor, TRUE);
+  // Started, so both sides are within 1..65500. The first scanline is the
+  // picture's top row, the last one in memory.
+  for (JDIMENSION line = 0; line < compressor.image_height; ++line) {
+    const uint8_t* row = buffer + size_t{compressor.image_height - 1 - line} * stride;
+#ifdef JCS_EXTENSIONS
+    // The library only reads its input rows.
+    JSAMPROW rows[1] = {const_cast<JSAMPLE*>(row)};
+#else
+    ToRgb(row, scratch.get(), compressor.image_width);
+    JSAMPROW rows[1] = {scratch.get()};
+#endif
+    jpeg_write_scanlines(&compressor, rows, 1);
+  }
+  jpeg_finish_compress(&compressor);
+  jpeg_destroy_compress(&compressor);
+  return output.Commit() ? 1 : 0;
+}
+
+int RegisterJpegEncoder() {
+  static const ImageEncoder encoder{kJpegFormat, JpegEncode};
+  static int registered = 0;
+  if (registered == 0) {
+    RegisterEncoder(&encoder);
+    registered = 1;
+  }
+  return registered;
+}
+
+}  // namespace wt

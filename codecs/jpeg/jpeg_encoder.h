@@ -1,0 +1,25 @@
+// The JPEG encoder's operation, as its ImageEncoder record (FormatId
+// kJpegFormat) holds it; RegisterJpegEncoder in jpeg_codec.h puts the record
+// on the store's list.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace wt {
+
+// Writes the EncodeBuffer (bottom row first, blue, green, red; only
+// width × 3 bytes of each row are read) to `path` as a JFIF file through
+// OutputFile: the library's defaults, quality 10 × flags with flags clamped
+// to 0..10 (read as signed), baseline not forced, every table written.
+// 0 when the file cannot be created or committed, 1 once it is in place.
+// A library error (a failed write, a side of 0 or above 65500) writes the
+// library's message to standard error, removes the temporary, leaves any
+// existing file at `path` as it was, and ends the process with status 1.
+int JpegEncode(const char* path, const uint8_t* buffer, int32_t width,
+               int32_t height, size_t stride, uint32_t flags);
+
+// The libjpeg quality for the save flags.
+int JpegQualityOf(uint32_t flags);
+
+}  // namespace wt
