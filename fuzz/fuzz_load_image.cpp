@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const kNames[] = {"in.bmp", "in.png", "in.jpg", "in.ico"};
   const std::string input = Folder() + "/" + kNames[size % 4];
   if (std::FILE* file = std::fopen(input.c_str(), "wb")) {
-    const bool written = std::fwrite(data, 1, size, file) == size;
+    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
     std::fclose(file);
     if (written && wt::LoadImageFile(0, input.c_str()) != 0) {
       wt::fuzz::Keep(wt::fuzz::TouchPixels(*wt::ImageHandleOf(0)));

@@ -45,14 +45,15 @@ size_t DibStride(uint32_t width, int bits_per_pixel) {
 }
 
 std::unique_ptr<Bitmap> Bitmap::Make(int32_t width, int32_t height,
-                                     int bits_per_pixel, RowOrder order) {
+                                     int bits_per_pixel, RowOrder order,
+                                     bool spare_row) {
   if (width <= 0 || height <= 0 || !IsKnownDepth(bits_per_pixel)) return nullptr;
   const size_t stride = DibStride(static_cast<uint32_t>(width), bits_per_pixel);
-  if (stride == 0 ||
-      static_cast<size_t>(height) > std::numeric_limits<size_t>::max() / stride) {
+  const size_t rows = static_cast<size_t>(height) + (spare_row ? 1 : 0);
+  if (stride == 0 || rows > std::numeric_limits<size_t>::max() / stride) {
     return nullptr;
   }
-  PixelBuffer pixels = AllocatePixels(stride * static_cast<size_t>(height));
+  PixelBuffer pixels = AllocatePixels(stride * rows);
   if (!pixels) return nullptr;
   std::unique_ptr<Bitmap> bitmap(new Bitmap());
   bitmap->width_ = width;
@@ -61,6 +62,7 @@ std::unique_ptr<Bitmap> Bitmap::Make(int32_t width, int32_t height,
   bitmap->stride_ = stride;
   bitmap->order_ = order;
   bitmap->pixels_ = std::move(pixels);
+  bitmap->spare_row_ = spare_row;
   const auto step = static_cast<ptrdiff_t>(stride);
   if (order == RowOrder::kTopDown) {
     bitmap->top_row_ = bitmap->pixels_.get();
@@ -90,7 +92,8 @@ std::unique_ptr<Bitmap> Bitmap::CreateDib(int32_t width, int32_t height,
 
 std::unique_ptr<Bitmap> Bitmap::CreateDisplayCompatible(int32_t width,
                                                         int32_t height) {
-  std::unique_ptr<Bitmap> bitmap = Make(width, height, 32, RowOrder::kTopDown);
+  std::unique_ptr<Bitmap> bitmap =
+      Make(width, height, 24, RowOrder::kBottomUp, /*spare_row=*/true);
   if (bitmap) bitmap->display_compatible_ = true;
   return bitmap;
 }

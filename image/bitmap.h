@@ -2,7 +2,9 @@
 //
 // A Bitmap is either device-independent (1, 4, 8, 16, 24 or 32 bits per
 // pixel, rows top-down or bottom-up, padded to 4 bytes, with direct access to
-// its memory) or display-compatible (always 32-bit BGRX, top-down). An Icon
+// its memory) or display-compatible. The display format is ours to choose:
+// 24-bit bottom-up rows with one spare row after them, which is exactly the
+// layout a save hands to the writers, so saving one needs no copy. An Icon
 // is a colour bitmap plus an AND mask. Both are Images; an Image is owned by
 // whoever holds its unique_ptr (the image table, for every stored picture).
 //
@@ -71,7 +73,7 @@ class Bitmap final : public Image {
                                            int bits_per_pixel, RowOrder order,
                                            std::span<const Colour> palette = {},
                                            ChannelMasks16 masks = {});
-  // A bitmap in the display's format (32-bit BGRX, top-down), zero-filled.
+  // A bitmap in the display's format (see above), zero-filled.
   static std::unique_ptr<Bitmap> CreateDisplayCompatible(int32_t width,
                                                          int32_t height);
 
@@ -89,6 +91,9 @@ class Bitmap final : public Image {
   size_t Stride() const { return stride_; }
   RowOrder Order() const { return order_; }
   bool IsDisplayCompatible() const { return display_compatible_; }
+  // True when the memory holds one more row of Stride() bytes after the
+  // picture's rows.
+  bool HasSpareRow() const { return spare_row_; }
 
   // Start of the pixel memory and of picture row y (0 is the top row).
   uint8_t* Pixels() { return pixels_.get(); }
@@ -125,7 +130,8 @@ class Bitmap final : public Image {
   friend class MemoryDC;
   Bitmap() = default;
   static std::unique_ptr<Bitmap> Make(int32_t width, int32_t height,
-                                      int bits_per_pixel, RowOrder order);
+                                      int bits_per_pixel, RowOrder order,
+                                      bool spare_row = false);
   uint8_t NearestIndex(Colour colour) const;
   Colour IndexedOrPackedColourAt(int32_t x, int32_t y) const;
 
@@ -135,6 +141,7 @@ class Bitmap final : public Image {
   size_t stride_ = 0;
   RowOrder order_ = RowOrder::kTopDown;
   bool display_compatible_ = false;
+  bool spare_row_ = false;
   PixelBuffer pixels_;
   // Row y starts at top_row_ + y × row_step_; the step is negative for
   // bottom-up rows.

@@ -17,14 +17,21 @@ int SaveImageFile(ObjectNumber slot, const char* path, FormatId format,
   const int32_t width = bitmap.Width();
   const int32_t height = bitmap.Height();
   const size_t stride = DecodeStride(static_cast<uint32_t>(width), 24);
-  // One spare row, as the encoders were promised.
-  PixelBuffer buffer = AllocatePixels(stride * (static_cast<size_t>(height) + 1));
-  if (!buffer) return 0;
-  if (ReadRowsBottomUp24(bitmap, buffer.get(), stride, height) != height) return 0;
-  if (format == kBmpFormat) {
-    return WriteBmpFile(path, buffer.get(), width, height, stride);
+  if (bitmap.SelectedIn() != nullptr) return 0;
+  const uint8_t* rows = nullptr;
+  PixelBuffer buffer;
+  if (bitmap.BitsPerPixel() == 24 && bitmap.Order() == RowOrder::kBottomUp &&
+      bitmap.Stride() == stride && bitmap.HasSpareRow()) {
+    // Already an encode buffer, spare row included: hand it over as it is.
+    rows = bitmap.Pixels();
+  } else {
+    buffer = AllocatePixels(stride * (static_cast<size_t>(height) + 1));
+    if (!buffer) return 0;
+    if (ReadRowsBottomUp24(bitmap, buffer.get(), stride, height) != height) return 0;
+    rows = buffer.get();
   }
-  return DispatchEncoder(path, buffer.get(), format, width, height, stride, flags);
+  if (format == kBmpFormat) return WriteBmpFile(path, rows, width, height, stride);
+  return DispatchEncoder(path, rows, format, width, height, stride, flags);
 }
 
 }  // namespace wt

@@ -85,12 +85,9 @@ ObjectNumber CreateBlankImage(ObjectNumber slot, int32_t width, int32_t height,
     if (slot == AnySlot) TheImageTable().FreeObject(ImageTable::NumberOf(record));
     return 0;
   }
-  {
-    MemoryDC dc;
-    if (dc.Select(bitmap.get())) {
-      (void)FillBlack(dc, 0, 0, width, height);
-    }
-  }
+  // New bitmaps come zero-filled, and zero is black in every format (a
+  // paletted bitmap's palette is all black too): the picture is black
+  // already, and filling it again would only touch every page twice.
   FillImageRecord(*record, std::move(bitmap),
                   display ? static_cast<uint8_t>(DisplayBitmapFlag) : 0);
   return ResultNumber(slot, *record);

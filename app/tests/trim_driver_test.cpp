@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "draw/drawing.h"
 #include "image/image_table.h"
 
 namespace wt {
@@ -15,8 +16,12 @@ namespace fs = std::filesystem;
 
 class TrimDriverTest : public ::testing::Test {
  protected:
+  // The program starts up once per process; so do these tests. Each test
+  // gets a fresh image table and drawing state.
+  static void SetUpTestSuite() { StartUp(); }
   void SetUp() override {
-    StartUp();
+    InitDrawingDefaults();
+    InitImageStore();
     char pattern[] = "/tmp/whitetrim-trim-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;

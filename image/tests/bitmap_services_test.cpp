@@ -47,7 +47,11 @@ TEST(BitmapTest, DescribesItselfAndStartsBlack) {
   auto c = Bitmap::CreateDisplayCompatible(3, 2);
   ASSERT_NE(c, nullptr);
   EXPECT_TRUE(c->IsDisplayCompatible());
-  EXPECT_EQ(c->BitsPerPixel(), 32);
+  // The display format doubles as the encode buffer: 24-bit bottom-up rows
+  // and one spare row.
+  EXPECT_EQ(c->BitsPerPixel(), 24);
+  EXPECT_EQ(c->Order(), RowOrder::kBottomUp);
+  EXPECT_TRUE(c->HasSpareRow());
 }
 
 TEST(BitmapTest, BottomUpRowsAreStoredLastRowFirst) {
