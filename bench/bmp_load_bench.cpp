@@ -1,0 +1,93 @@
+// LoadBmpFile on a 5000 × 7000 24-bit BMP (105 MB, in the page cache after
+// the first run) against the floor: opening the same file and reading all of
+// it into fresh pixel memory of the same kind, which is what the reader does
+// for rows already in the bitmap's own layout. The ratio of the two is the
+// reader's overhead over plain reading.
+//
+//   build/bench/bmp_load_bench
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "image/bmp_reader.h"
+#include "image/pixel_memory.h"
+
+namespace wt {
+namespace {
+
+constexpr int32_t kWidth = 5000;
+constexpr int32_t kHeight = 7000;
+
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Writes the picture once per process into a temporary folder.
+const std::string& PicturePath() {
+  static const std::string path = [] {
+    char folder[] = "/tmp/whitetrim-bmp-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) std::abort();
+    const std::string file = std::string(folder) + "/picture.bmp";
+    const size_t stride = (kWidth * 3 + 3) & ~size_t{3};
+    std::vector<uint8_t> headers(54);
+    headers[0] = 'B';
+    headers[1] = 'M';
+    Put32(&headers[2], static_cast<uint32_t>(54 + stride * kHeight));
+    Put32(&headers[10], 54);
+    Put32(&headers[14], 40);
+    Put32(&headers[18], kWidth);
+    Put32(&headers[22], kHeight);
+    headers[26] = 1;
+    headers[28] = 24;
+    std::vector<uint8_t> row(stride);
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr || std::fwrite(headers.data(), 1, headers.size(), out) != headers.size()) {
+      std::abort();
+    }
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (size_t i = 0; i < kWidth * 3; ++i) row[i] = static_cast<uint8_t>((i * 7 + y) % 250);
+      if (std::fwrite(row.data(), 1, row.size(), out) != row.size()) std::abort();
+    }
+    std::fclose(out);
+    return file;
+  }();
+  return path;
+}
+
+void BM_LoadBmpFile(benchmark::State& state) {
+  const std::string& path = PicturePath();
+  for (auto _ : state) {
+    auto bitmap = LoadBmpFile(path.c_str());
+    if (!bitmap) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(bitmap.get());
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 3 * kHeight);
+}
+
+void BM_ReadWholeFile(benchmark::State& state) {
+  const std::string& path = PicturePath();
+  for (auto _ : state) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const off_t size = lseek(fd, 0, SEEK_END);
+    PixelBuffer buffer = AllocatePixels(static_cast<size_t>(size));
+    if (fd < 0 || !buffer || pread(fd, buffer.get(), static_cast<size_t>(size), 0) != size) {
+      state.SkipWithError("read failed");
+    }
+    close(fd);
+    benchmark::DoNotOptimize(buffer.get());
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 3 * kHeight);
+}
+
+BENCHMARK(BM_LoadBmpFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace wt
+
+BENCHMARK_MAIN();

@@ -1,0 +1,122 @@
+#include "image/bmp_rle.h"
+
+namespace wt {
+namespace {
+
+// Escape codes that follow a zero count.
+constexpr uint8_t kEndOfLine = 0;
+constexpr uint8_t kEndOfPicture = 1;
+constexpr uint8_t kDelta = 2;
+
+class RleCanvas {
+ public:
+  RleCanvas(Bitmap& bitmap, uint32_t colours)
+      : bitmap_(bitmap),
+        colours_(colours),
+        width_(static_cast<uint32_t>(bitmap.Width())),
+        height_(static_cast<uint32_t>(bitmap.Height())),
+        nibbles_(bitmap.BitsPerPixel() == 4) {}
+
+  // Room for `count` more pixels on the current row.
+  bool Fits(uint32_t count) const { return y_ < height_ && count <= width_ - x_; }
+
+  // Writes the next pixel of the current row; the caller checked Fits.
+  bool Put(uint32_t index) {
+    if (index >= colours_) return false;
+    // Bottom-up rows: the picture's row y from the bottom is memory row y.
+    uint8_t* row = bitmap_.Pixels() + size_t{y_} * bitmap_.Stride();
+    if (nibbles_) {
+      const int shift = (x_ & 1) ? 0 : 4;
+      row[x_ >> 1] = static_cast<uint8_t>(row[x_ >> 1] | (index << shift));
+    } else {
+      row[x_] = static_cast<uint8_t>(index);
+    }
+    ++x_;
+    return true;
+  }
+
+  bool EndLine() {
+    if (y_ >= height_) return false;
+    x_ = 0;
+    ++y_;
+    return true;
+  }
+
+  bool Move(uint32_t dx, uint32_t dy) {
+    if (dx > width_ - x_ || dy > height_ - y_) return false;
+    x_ += dx;
+    y_ += dy;
+    return true;
+  }
+
+  // Every row was reached: data may end without an end-of-picture code.
+  bool Complete() const {
+    return y_ >= height_ || (y_ + 1 == height_ && x_ == width_);
+  }
+
+  bool Nibbles() const { return nibbles_; }
+
+ private:
+  Bitmap& bitmap_;
+  uint32_t colours_;
+  uint32_t width_;
+  uint32_t height_;
+  bool nibbles_;
+  uint32_t x_ = 0;
+  uint32_t y_ = 0;  // from the bottom
+};
+
+// The index of pixel k of a run or of literal bytes.
+uint32_t IndexAt(const uint8_t* bytes, uint32_t k, bool nibbles) {
+  if (!nibbles) return bytes[k];
+  return (k & 1) ? bytes[k >> 1] & 0x0F : bytes[k >> 1] >> 4;
+}
+
+}  // namespace
+
+bool DecodeRle(std::span<const uint8_t> data, uint32_t colours, Bitmap& bitmap) {
+  const int bits = bitmap.BitsPerPixel();
+  if ((bits != 8 && bits != 4) || bitmap.Order() != RowOrder::kBottomUp) return false;
+  RleCanvas canvas(bitmap, colours);
+  size_t at = 0;
+  while (data.size() - at >= 2) {
+    const uint8_t count = data[at];
+    const uint8_t code = data[at + 1];
+    at += 2;
+    if (count > 0) {
+      // A run: `count` pixels of one byte (RLE4: its two nibbles in turn).
+      if (!canvas.Fits(count)) return false;
+      for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t index =
+            canvas.Nibbles() ? ((k & 1) ? code & 0x0F : code >> 4) : code;
+        if (!canvas.Put(index)) return false;
+      }
+      continue;
+    }
+    switch (code) {
+      case kEndOfLine:
+        if (!canvas.EndLine()) return false;
+        break;
+      case kEndOfPicture:
+        return true;
+      case kDelta:
+        if (data.size() - at < 2 || !canvas.Move(data[at], data[at + 1])) return false;
+        at += 2;
+        break;
+      default: {
+        // Literal pixels, padded to a whole number of 16-bit words.
+        const size_t bytes = canvas.Nibbles() ? (code + 1u) / 2 : code;
+        if (data.size() - at < bytes || !canvas.Fits(code)) return false;
+        for (uint32_t k = 0; k < code; ++k) {
+          if (!canvas.Put(IndexAt(&data[at], k, canvas.Nibbles()))) return false;
+        }
+        at += bytes + (bytes & 1);
+        if (at > data.size()) at = data.size();
+        break;
+      }
+    }
+  }
+  return canvas.Complete();
+}
+
+}  // namespace wt

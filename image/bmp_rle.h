@@ -1,0 +1,20 @@
+// Run-length encoded BMP pixels (RLE8 and RLE4).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "image/bitmap.h"
+
+namespace wt {
+
+// Decodes RLE8 data into an 8-bit or RLE4 data into a 4-bit bitmap that is
+// bottom-up and zero-filled; pixels the data skips (by a delta, an early end
+// of line or of the picture) keep index 0. False, with the bitmap left
+// partly written, on a run, a delta or an end of line that leaves the
+// picture, an index at or past `colours`, or data that ends before the
+// picture does.
+[[nodiscard]] bool DecodeRle(std::span<const uint8_t> data, uint32_t colours,
+                             Bitmap& bitmap);
+
+}  // namespace wt

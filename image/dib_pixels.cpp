@@ -1,0 +1,141 @@
+#include "image/dib_pixels.h"
+
+#include <bit>
+#include <vector>
+
+#include "image/memory_limit.h"
+
+namespace wt {
+namespace {
+
+bool IsBgrBytes(const DibMasks& masks) {
+  return masks.red == 0x00FF0000 && masks.green == 0x0000FF00 &&
+         masks.blue == 0x000000FF;
+}
+
+// A masked channel scaled to 0..255, rounding to nearest.
+struct Channel {
+  explicit Channel(uint32_t mask)
+      : mask(mask),
+        shift(mask == 0 ? 0 : std::countr_zero(mask)),
+        max(mask == 0 ? 0 : mask >> shift) {}
+  uint8_t Of(uint32_t pixel) const {
+    if (max == 0) return 0;
+    const uint64_t value = (pixel & mask) >> shift;
+    return static_cast<uint8_t>((value * 255 + max / 2) / max);
+  }
+  uint32_t mask;
+  int shift;
+  uint64_t max;
+};
+
+// 32-bit pixels with any masks to blue, green, red, alpha (0 without one).
+void ConvertBitfieldRow(const uint8_t* from, uint8_t* to, int32_t width,
+                        const DibMasks& masks) {
+  const Channel red(masks.red), green(masks.green), blue(masks.blue),
+      alpha(masks.alpha);
+  for (int32_t x = 0; x < width; ++x, from += 4, to += 4) {
+    const uint32_t pixel = Get32(from);
+    to[0] = blue.Of(pixel);
+    to[1] = green.Of(pixel);
+    to[2] = red.Of(pixel);
+    to[3] = alpha.Of(pixel);
+  }
+}
+
+// 2-bit indices to one byte each.
+void Expand2BitRow(const uint8_t* from, uint8_t* to, int32_t width) {
+  for (int32_t x = 0; x < width; ++x) {
+    to[x] = (from[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+  }
+}
+
+}  // namespace
+
+int DibBitmapDepth(const DibHeader& header) {
+  if (header.bits_per_pixel == 2) return 8;
+  if (header.bits_per_pixel == 32 &&
+      (!IsBgrBytes(header.masks) ||
+       (header.masks.alpha != 0 && header.masks.alpha != 0xFF000000))) {
+    return 32;  // converted, see ReadDibRows
+  }
+  return header.bits_per_pixel;
+}
+
+bool IndicesWithin(const Bitmap& bitmap, uint32_t colours) {
+  const int bits = bitmap.BitsPerPixel();
+  if (bits > 8 || colours >= PaletteCapacity(bits)) return true;
+  const int32_t width = bitmap.Width();
+  for (int32_t y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* row = bitmap.Row(y);
+    for (int32_t x = 0; x < width; ++x) {
+      uint32_t index;
+      if (bits == 8) {
+        index = row[x];
+      } else if (bits == 4) {
+        index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
+      } else {
+        index = (row[x >> 3] >> (7 - (x & 7))) & 1;
+      }
+      if (index >= colours) return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<Bitmap> ReadDibRows(const ByteSource& source,
+                                    uint64_t pixel_offset,
+                                    const DibHeader& header,
+                                    std::span<const Colour> palette) {
+  const int depth = DibBitmapDepth(header);
+  const uint32_t width = static_cast<uint32_t>(header.width);
+  const uint32_t height = static_cast<uint32_t>(header.height);
+  if (!PictureFitsMemory(width, height, depth)) return nullptr;
+  const size_t file_stride = DibStride(width, header.bits_per_pixel);
+  uint64_t data_size = 0;
+  if (file_stride == 0 ||
+      __builtin_mul_overflow(uint64_t{file_stride}, uint64_t{height}, &data_size) ||
+      !source.Holds(pixel_offset, data_size)) {
+    return nullptr;  // the rows are not all there
+  }
+
+  ChannelMasks16 masks16;
+  if (header.bits_per_pixel == 16) {
+    masks16 = {static_cast<uint16_t>(header.masks.red),
+               static_cast<uint16_t>(header.masks.green),
+               static_cast<uint16_t>(header.masks.blue)};
+  }
+  std::unique_ptr<Bitmap> bitmap = Bitmap::CreateDib(
+      header.width, header.height, depth, header.order, palette, masks16);
+  if (!bitmap) return nullptr;
+
+  const bool same_layout = depth == header.bits_per_pixel &&
+                           (depth != 32 || IsBgrBytes(header.masks));
+  if (same_layout) {
+    // The file's rows are the bitmap's rows, in the same order.
+    if (bitmap->Stride() != file_stride ||
+        !source.ReadAt(pixel_offset, bitmap->Pixels(), static_cast<size_t>(data_size))) {
+      return nullptr;
+    }
+  } else {
+    std::vector<uint8_t> row(file_stride);
+    for (uint32_t i = 0; i < height; ++i) {
+      if (!source.ReadAt(pixel_offset + uint64_t{i} * file_stride, row.data(),
+                         file_stride)) {
+        return nullptr;
+      }
+      uint8_t* to = bitmap->Pixels() + size_t{i} * bitmap->Stride();
+      if (header.bits_per_pixel == 2) {
+        Expand2BitRow(row.data(), to, header.width);
+      } else {
+        ConvertBitfieldRow(row.data(), to, header.width, header.masks);
+      }
+    }
+  }
+  if (!IndicesWithin(*bitmap, static_cast<uint32_t>(palette.size()))) {
+    return nullptr;
+  }
+  return bitmap;
+}
+
+}  // namespace wt

@@ -1,0 +1,451 @@
+#include "image/bmp_reader.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "image/memory_limit.h"
+#include "image/tests/reader_test_support.h"
+
+namespace wt {
+namespace {
+
+using testing::Append32;
+using testing::BuildBmp;
+using testing::CorpusDir;
+using testing::CorpusFiles;
+using testing::DibSpec;
+using testing::Put16;
+using testing::Put32;
+using testing::ReadWholeFile;
+using testing::TestNameOf;
+namespace bmp = testing::bmp;
+
+const std::filesystem::path kSuite = "bmpsuite";
+
+struct Rgba {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // red, green, blue, alpha; top row first
+};
+
+// The reference picture, through libpng's simplified reader. That reader
+// takes 16-bit files for linear light and would convert them to sRGB on the
+// way to 8 bits, so those are read as 16 bits and scaled here. (Its linear
+// output premultiplies alpha; only opaque pixels are compared.)
+Rgba ReadReferencePng(const std::filesystem::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Rgba result;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return result;
+  const bool wide = (image.format & PNG_FORMAT_FLAG_LINEAR) != 0;
+  image.format = wide ? PNG_FORMAT_LINEAR_RGB_ALPHA : PNG_FORMAT_RGBA;
+  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return result;
+  }
+  result.width = static_cast<int>(image.width);
+  result.height = static_cast<int>(image.height);
+  if (!wide) {
+    result.pixels = std::move(bytes);
+    return result;
+  }
+  result.pixels.resize(bytes.size() / 2);
+  for (size_t i = 0; i < result.pixels.size(); ++i) {
+    uint16_t sample;
+    std::memcpy(&sample, &bytes[2 * i], 2);
+    result.pixels[i] = static_cast<uint8_t>((sample * 255u + 32767u) / 65535u);
+  }
+  return result;
+}
+
+// Compares every pixel the reference shows opaque, each channel within
+// `tolerance`; returns how many differ and reports the first.
+int CountDifferences(const Bitmap& bitmap, const Rgba& reference, int tolerance) {
+  auto near = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
+  int differences = 0;
+  for (int y = 0; y < reference.height; ++y) {
+    for (int x = 0; x < reference.width; ++x) {
+      const uint8_t* want = &reference.pixels[4 * (static_cast<size_t>(y) * reference.width + x)];
+      if (want[3] != 255) continue;
+      const Colour got = bitmap.ColourAt(x, y);
+      if (!near(RedOf(got), want[0]) || !near(GreenOf(got), want[1]) ||
+          !near(BlueOf(got), want[2])) {
+        if (differences++ == 0) {
+          ADD_FAILURE() << "first difference at (" << x << ", " << y << "): got 0x"
+                        << std::hex << got << ", want 0x"
+                        << MakeColour(want[0], want[1], want[2]);
+        }
+      }
+    }
+  }
+  return differences;
+}
+
+void ExpectMatchesReference(const Bitmap* bitmap, const std::string& reference_name,
+                            int tolerance = 0) {
+  ASSERT_NE(bitmap, nullptr);
+  const Rgba reference = ReadReferencePng(CorpusDir() / kSuite / "html" / reference_name);
+  ASSERT_GT(reference.width, 0) << "reference " << reference_name << " unreadable";
+  ASSERT_EQ(bitmap->Width(), reference.width);
+  ASSERT_EQ(bitmap->Height(), reference.height);
+  EXPECT_EQ(CountDifferences(*bitmap, reference, tolerance), 0);
+}
+
+// The bits per pixel a BMP file's header states.
+int StatedDepth(const std::vector<uint8_t>& file) {
+  if (file.size() < 30) return 0;
+  const uint32_t header_size = file[14] | (file[15] << 8);
+  const size_t at = header_size == 12 ? 24 : 28;
+  return file[at] | (file[at + 1] << 8);
+}
+
+std::string ReferenceFor(const std::string& bmp_name,
+                         const std::map<std::string, std::string>& others) {
+  const auto found = others.find(bmp_name);
+  if (found != others.end()) return found->second;
+  return bmp_name.substr(0, bmp_name.rfind('.')) + ".png";
+}
+
+std::string NameOfParam(const ::testing::TestParamInfo<std::string>& info) {
+  return TestNameOf(info.param);
+}
+
+// ---------------------------------------------------------------------------
+// The suite's good files: every one loads, at its own depth, with the pixels
+// of its reference picture.
+
+const std::map<std::string, std::string> kGoodReferences = {
+    {"pal1wb.bmp", "pal1.png"},        {"pal4rle.bmp", "pal4.png"},
+    {"pal8-0.bmp", "pal8.png"},        {"pal8rle.bmp", "pal8.png"},
+    {"pal8topdown.bmp", "pal8.png"},   {"pal8os2.bmp", "pal8.png"},
+    {"pal8v4.bmp", "pal8.png"},        {"pal8v5.bmp", "pal8.png"},
+    {"pal8nonsquare.bmp", "pal8nonsquare-e.png"},
+    {"rgb16bfdef.bmp", "rgb16.png"},   {"rgb16-565pal.bmp", "rgb16-565.png"},
+    {"rgb24pal.bmp", "rgb24.png"},     {"rgb32.bmp", "rgb24.png"},
+    {"rgb32bf.bmp", "rgb24.png"},      {"rgb32bfdef.bmp", "rgb24.png"},
+};
+
+class BmpSuiteGood : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BmpSuiteGood, LoadsWithReferencePixelsAtOwnDepth) {
+  const std::filesystem::path path = CorpusDir() / kSuite / "g" / GetParam();
+  const std::unique_ptr<Bitmap> bitmap = LoadBmpFile(path.c_str());
+  ExpectMatchesReference(bitmap.get(), ReferenceFor(GetParam(), kGoodReferences));
+  if (bitmap) {
+    EXPECT_EQ(bitmap->BitsPerPixel(), StatedDepth(ReadWholeFile(path)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, BmpSuiteGood,
+                         ::testing::ValuesIn(CorpusFiles("bmpsuite/g", ".bmp")),
+                         NameOfParam);
+
+TEST(BmpSuite, CorpusIsPresent) {
+  EXPECT_GE(CorpusFiles("bmpsuite/g", ".bmp").size(), 20u) << CorpusDir();
+  EXPECT_GE(CorpusFiles("bmpsuite/b", ".bmp").size(), 10u);
+  EXPECT_GE(CorpusFiles("bmpsuite/q", ".bmp").size(), 10u);
+}
+
+// ---------------------------------------------------------------------------
+// Questionable files: each loads or is refused, never worse. Those listed
+// here must load with their reference's pixels (RLE pixels that the data
+// skips take palette index 0, the "-0" references; profiles are not
+// applied, so files that rely on one are not listed). Channels of unusual
+// widths may differ by one from the references, which round differently.
+
+const std::map<std::string, std::string> kQuestionableThatLoad = {
+    {"pal1p1.bmp", "pal1p1.png"},          {"pal2.bmp", "pal2.png"},
+    {"pal2color.bmp", "pal2color.png"},    {"pal4rletrns.bmp", "pal4rletrns-0.png"},
+    {"pal4rlecut.bmp", "pal4rlecut-0.png"}, {"pal8rletrns.bmp", "pal8rletrns-0.png"},
+    {"pal8rlecut.bmp", "pal8rlecut-0.png"}, {"pal8offs.bmp", "pal8.png"},
+    {"pal8oversizepal.bmp", "pal8.png"},   {"pal8os2-hs.bmp", "pal8.png"},
+    {"pal8os2-sz.bmp", "pal8.png"},        {"pal8os2sp.bmp", "pal8.png"},
+    {"pal8os2v2.bmp", "pal8.png"},         {"pal8os2v2-16.bmp", "pal8.png"},
+    {"pal8os2v2-sz.bmp", "pal8.png"},      {"pal8os2v2-40sz.bmp", "pal8.png"},
+    {"rgb16-231.bmp", "rgb16-231.png"},    {"rgb16-3103.bmp", "rgb16-3103.png"},
+    {"rgb16faketrns.bmp", "rgb16.png"},    {"rgb24largepal.bmp", "rgb24.png"},
+    {"rgb24lprof.bmp", "rgb24.png"},       {"rgb24prof.bmp", "rgb24.png"},
+    {"rgb32-111110.bmp", "rgb24.png"},     {"rgb32-7187.bmp", "rgb32-7187.png"},
+    {"rgb32-xbgr.bmp", "rgb24.png"},       {"rgb32fakealpha.bmp", "rgb24.png"},
+    {"rgb32h52.bmp", "rgb24.png"},         {"rgba16-1924.bmp", "rgba16-1924.png"},
+    {"rgba16-4444.bmp", "rgba16-4444.png"}, {"rgba16-5551.bmp", "rgba16-5551.png"},
+    {"rgba32-1.bmp", "rgba32.png"},        {"rgba32-2.bmp", "rgba32.png"},
+    {"rgba32-1010102.bmp", "rgba32-1010102.png"},
+    {"rgba32-61754.bmp", "rgba32-61754.png"}, {"rgba32-81284.bmp", "rgba32-81284.png"},
+    {"rgba32abf.bmp", "rgba32.png"},       {"rgba32h56.bmp", "rgba32.png"},
+};
+
+class BmpSuiteQuestionable : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BmpSuiteQuestionable, LoadsRightOrIsRefused) {
+  const std::vector<uint8_t> file = ReadWholeFile(CorpusDir() / kSuite / "q" / GetParam());
+  ASSERT_FALSE(file.empty());
+  const std::unique_ptr<Bitmap> bitmap = DecodeBmp(file);
+  const auto expected = kQuestionableThatLoad.find(GetParam());
+  if (expected != kQuestionableThatLoad.end()) {
+    ExpectMatchesReference(bitmap.get(), expected->second, 1);
+  } else if (bitmap) {
+    EXPECT_GT(bitmap->Width(), 0);
+    EXPECT_GT(bitmap->Height(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, BmpSuiteQuestionable,
+                         ::testing::ValuesIn(CorpusFiles("bmpsuite/q", ".bmp")),
+                         NameOfParam);
+
+// ---------------------------------------------------------------------------
+// Bad files: every one is refused.
+
+class BmpSuiteBad : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BmpSuiteBad, IsRefused) {
+  const std::filesystem::path path = CorpusDir() / kSuite / "b" / GetParam();
+  EXPECT_EQ(LoadBmpFile(path.c_str()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, BmpSuiteBad,
+                         ::testing::ValuesIn(CorpusFiles("bmpsuite/b", ".bmp")),
+                         NameOfParam);
+
+// ---------------------------------------------------------------------------
+// Hand-made files.
+
+const std::vector<Colour> kTwoColours = {MakeColour(0, 0, 0), MakeColour(255, 255, 255)};
+
+// 4 × 2 pixels, 8 bits, two palette entries, index 0 and 1 alternating.
+std::vector<uint8_t> SmallPaletted() {
+  return BuildBmp({.width = 4, .height = 2, .bits = 8, .colours_used = 2,
+                   .palette = kTwoColours, .pixels = {0, 1, 0, 1, 1, 0, 1, 0}});
+}
+
+// 2 × 2 pixels, 24 bits.
+std::vector<uint8_t> Small24() {
+  return BuildBmp({.width = 2, .height = 2, .bits = 24,
+                   .pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}});
+}
+
+// An RLE8 picture of 4 × 2 pixels over a 4-colour palette.
+std::vector<uint8_t> Rle8(std::vector<uint8_t> data, int32_t width = 4, int32_t height = 2) {
+  return BuildBmp({.width = width, .height = height, .bits = 8, .compression = 1,
+                   .colours_used = 4,
+                   .palette = {MakeColour(9, 9, 9), MakeColour(255, 0, 0),
+                               MakeColour(0, 255, 0), MakeColour(0, 0, 255)},
+                   .pixels = std::move(data)});
+}
+
+std::vector<uint8_t> With32(std::vector<uint8_t> file, size_t at, uint32_t value) {
+  Put32(file, at, value);
+  return file;
+}
+
+std::vector<uint8_t> With16(std::vector<uint8_t> file, size_t at, uint32_t value) {
+  Put16(file, at, value);
+  return file;
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> file, size_t drop) {
+  file.resize(file.size() - drop);
+  return file;
+}
+
+struct HostileCase {
+  const char* name;
+  std::vector<uint8_t> file;
+};
+
+std::vector<HostileCase> HostileCases() {
+  // A 100-byte file that claims 100000 × 100000 pixels of 24 bits.
+  std::vector<uint8_t> huge = Small24();
+  huge.resize(100);
+  Put32(huge, bmp::kFileSize, 100);
+  Put32(huge, bmp::kWidth, 100000);
+  Put32(huge, bmp::kHeight, 100000);
+
+  const std::vector<uint8_t> bitfields16 = BuildBmp(
+      {.width = 2, .height = 1, .bits = 16, .compression = 3,
+       .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0, 0, 0, 0}});
+  const size_t first_mask = bmp::kHeadersEnd;
+
+  return {
+      {"empty", {}},
+      {"signature_only", {'B', 'M'}},
+      {"huge_claim_in_100_bytes", huge},
+      {"width_negative", With32(Small24(), bmp::kWidth, static_cast<uint32_t>(-2))},
+      {"width_zero", With32(Small24(), bmp::kWidth, 0)},
+      {"width_int32_max", With32(Small24(), bmp::kWidth, 0x7FFFFFFF)},
+      {"height_zero", With32(Small24(), bmp::kHeight, 0)},
+      {"height_int32_min", With32(Small24(), bmp::kHeight, 0x80000000)},
+      {"planes_two", With16(Small24(), bmp::kPlanes, 2)},
+      {"bits_zero", With16(Small24(), bmp::kBits, 0)},
+      {"bits_three", With16(Small24(), bmp::kBits, 3)},
+      {"bits_sixty_four", With16(Small24(), bmp::kBits, 64)},
+      {"header_size_66", With32(Small24(), bmp::kHeaderSize, 66)},
+      {"header_size_huge", With32(Small24(), bmp::kHeaderSize, 0xFFFFFFF0)},
+      {"embedded_jpeg", With32(Small24(), bmp::kCompression, 4)},
+      {"embedded_png", With32(Small24(), bmp::kCompression, 5)},
+      {"unknown_compression", With32(Small24(), bmp::kCompression, 0x1000)},
+      {"pixel_offset_past_end", With32(Small24(), bmp::kPixelOffset, 0xFFFFFFF0)},
+      {"pixel_offset_inside_headers", With32(Small24(), bmp::kPixelOffset, 20)},
+      {"rows_cut_short", With32(Cut(Small24(), 1), bmp::kFileSize, 69)},
+      {"file_size_beyond_file", With32(Small24(), bmp::kFileSize, 0x7FFFFFFF)},
+      {"image_size_beyond_file", With32(Small24(), bmp::kImageSize, 0x7FFFFFFF)},
+      {"pixels_far_wider_than_tall",
+       With32(With32(Small24(), bmp::kXDensity, 30000000), bmp::kYDensity, 3)},
+      {"colours_used_overflowing", With32(SmallPaletted(), bmp::kColoursUsed, 0xFFFFFFFF)},
+      {"colours_used_past_pixels", With32(SmallPaletted(), bmp::kColoursUsed, 3)},
+      {"index_past_short_palette",
+       BuildBmp({.width = 4, .height = 1, .bits = 8, .colours_used = 2,
+                 .palette = kTwoColours, .pixels = {0, 1, 2, 0}})},
+      {"one_bit_index_past_one_colour",
+       BuildBmp({.width = 3, .height = 1, .bits = 1, .colours_used = 1,
+                 .palette = {MakeColour(0, 0, 0)}, .pixels = {0x20, 0, 0, 0}})},
+      {"bitfields_zero_mask", With32(bitfields16, first_mask + 8, 0)},
+      {"bitfields_split_mask", With32(bitfields16, first_mask, 0xF00F)},
+      {"bitfields_mask_beyond_16_bits", With32(bitfields16, first_mask, 0x1F0000)},
+      {"bitfields_on_24_bits", With16(bitfields16, bmp::kBits, 24)},
+      {"rle_top_down", With32(Rle8({2, 1, 2, 1, 0, 0, 2, 1, 2, 1, 0, 1}), bmp::kHeight,
+                              static_cast<uint32_t>(-2))},
+      {"rle8_on_four_bits", With16(Rle8({0, 1}), bmp::kBits, 4)},
+      {"rle_run_past_row_end", Rle8({5, 1, 0, 1})},
+      {"rle_literal_past_row_end", Rle8({0, 5, 1, 1, 1, 1, 1, 0, 0, 1})},
+      {"rle_literal_past_data_end", Rle8({0, 4, 1, 1})},
+      {"rle_delta_past_right_edge", Rle8({2, 1, 0, 2, 3, 0, 0, 1})},
+      {"rle_delta_past_top", Rle8({0, 2, 0, 3, 0, 1})},
+      {"rle_delta_cut_off", Rle8({0, 2, 1})},
+      {"rle_end_of_line_past_top", Rle8({0, 0, 0, 0, 0, 0, 0, 1})},
+      {"rle_ends_before_picture", Rle8({4, 1, 0, 0, 2, 1})},
+      {"rle_index_past_palette", Rle8({4, 4, 0, 0, 4, 1, 0, 1})},
+      // 32 megapixels from two bytes: an immediate end of the picture.
+      {"rle_bomb", Rle8({0, 1}, 8192, 4096)},
+      {"rle_data_past_file_end", With32(Rle8({4, 1, 0, 1}), bmp::kImageSize, 400)},
+      {"rle4_run_past_row_end",
+       BuildBmp({.width = 3, .height = 1, .bits = 4, .compression = 2, .colours_used = 2,
+                 .palette = kTwoColours, .pixels = {4, 0x11, 0, 1}})},
+  };
+}
+
+TEST(BmpReaderHostile, RefusesEveryCase) {
+  for (const HostileCase& hostile : HostileCases()) {
+    EXPECT_EQ(DecodeBmp(hostile.file), nullptr) << hostile.name;
+  }
+}
+
+TEST(BmpReaderHostile, HugeClaimIsRefusedEvenUnderAGenerousLimit) {
+  // Whatever the limit, the rows the file lacks are noticed before any pixel
+  // memory is had; the limit alone refuses it on an ordinary machine.
+  std::vector<uint8_t> huge = Small24();
+  huge.resize(100);
+  Put32(huge, bmp::kFileSize, 100);
+  Put32(huge, bmp::kWidth, 100000);
+  Put32(huge, bmp::kHeight, 100000);
+  SetPixelMemoryLimit(uint64_t{1} << 62);
+  EXPECT_EQ(DecodeBmp(huge), nullptr);
+  SetPixelMemoryLimit(0);
+}
+
+TEST(BmpReader, HonoursTheMemoryLimit) {
+  const std::vector<uint8_t> file = Small24();
+  ASSERT_NE(DecodeBmp(file), nullptr);
+  SetPixelMemoryLimit(16);
+  EXPECT_EQ(DecodeBmp(file), nullptr);
+  SetPixelMemoryLimit(0);
+}
+
+TEST(BmpReader, MissingFileAndDirectoryAreRefused) {
+  EXPECT_EQ(LoadBmpFile("/nonexistent/whitetrim.bmp"), nullptr);
+  EXPECT_EQ(LoadBmpFile("/"), nullptr);
+  EXPECT_EQ(LoadBmpFile(nullptr), nullptr);
+}
+
+// Colours of the picture's rows, top row first.
+std::vector<Colour> ColoursOf(const Bitmap& bitmap) {
+  std::vector<Colour> colours;
+  for (int32_t y = 0; y < bitmap.Height(); ++y) {
+    for (int32_t x = 0; x < bitmap.Width(); ++x) colours.push_back(bitmap.ColourAt(x, y));
+  }
+  return colours;
+}
+
+TEST(BmpReaderRle, SkippedPixelsTakeIndexZero) {
+  const Colour k0 = MakeColour(9, 9, 9), red = MakeColour(255, 0, 0),
+               blue = MakeColour(0, 0, 255);
+  // Bottom row: one red, a delta of 2 right and 1 up, then one blue on the
+  // top row at x = 3; the end of the picture leaves the rest.
+  const std::unique_ptr<Bitmap> bitmap = DecodeBmp(Rle8({1, 1, 0, 2, 2, 1, 1, 3, 0, 1}));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->BitsPerPixel(), 8);
+  EXPECT_EQ(ColoursOf(*bitmap), (std::vector<Colour>{k0, k0, k0, blue, red, k0, k0, k0}));
+}
+
+TEST(BmpReaderRle, LiteralsAndDataEndingWithThePicture) {
+  const Colour red = MakeColour(255, 0, 0), green = MakeColour(0, 255, 0),
+               blue = MakeColour(0, 0, 255), k0 = MakeColour(9, 9, 9);
+  // A 3-pixel literal (padded to 4 bytes) and a run, an end of line, then
+  // the top row whole with no end-of-picture code.
+  const std::unique_ptr<Bitmap> bitmap =
+      DecodeBmp(Rle8({0, 3, 1, 2, 3, 0, 1, 0, 0, 0, 4, 2}));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(ColoursOf(*bitmap),
+            (std::vector<Colour>{green, green, green, green, red, green, blue, k0}));
+}
+
+TEST(BmpReaderRle, Rle4RunsAlternateNibblesOverAnOddWidth) {
+  const std::vector<Colour> palette = {MakeColour(0, 0, 0), MakeColour(255, 0, 0),
+                                       MakeColour(0, 0, 255)};
+  const std::unique_ptr<Bitmap> bitmap = DecodeBmp(
+      BuildBmp({.width = 3, .height = 1, .bits = 4, .compression = 2, .colours_used = 3,
+                .palette = palette, .pixels = {3, 0x12, 0, 1}}));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->BitsPerPixel(), 4);
+  EXPECT_EQ(ColoursOf(*bitmap), (std::vector<Colour>{palette[1], palette[2], palette[1]}));
+}
+
+TEST(BmpReaderBitfields, SixteenBitMasksAreKept) {
+  // 5-6-5: pure red and pure green.
+  const std::unique_ptr<Bitmap> bitmap = DecodeBmp(
+      BuildBmp({.width = 2, .height = 1, .bits = 16, .compression = 3,
+                .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0x00, 0xF8, 0xE0, 0x07}}));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->BitsPerPixel(), 16);
+  EXPECT_EQ(bitmap->Masks().red, 0xF800);
+  EXPECT_EQ(bitmap->Masks().green, 0x07E0);
+  EXPECT_EQ(bitmap->Masks().blue, 0x001F);
+  EXPECT_EQ(ColoursOf(*bitmap),
+            (std::vector<Colour>{MakeColour(255, 0, 0), MakeColour(0, 255, 0)}));
+}
+
+TEST(BmpReaderBitfields, AlphaBitfieldsBecomeBlueGreenRedAlpha) {
+  // BI_ALPHABITFIELDS with red, green, blue, alpha in that byte order.
+  std::vector<uint8_t> pixels = {0x10, 0x20, 0x30, 0x40};
+  const std::unique_ptr<Bitmap> bitmap = DecodeBmp(BuildBmp(
+      {.width = 1, .height = 1, .bits = 32, .compression = 6,
+       .masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}, .pixels = pixels}));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->BitsPerPixel(), 32);
+  const uint8_t* p = bitmap->Row(0);
+  EXPECT_EQ((std::vector<uint8_t>{p[0], p[1], p[2], p[3]}),
+            (std::vector<uint8_t>{0x30, 0x20, 0x10, 0x40}));
+}
+
+TEST(BmpReader, KeepsRowOrderAndPalette) {
+  const std::unique_ptr<Bitmap> bitmap = DecodeBmp(SmallPaletted());
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->BitsPerPixel(), 8);
+  EXPECT_EQ(bitmap->Order(), RowOrder::kBottomUp);
+  ASSERT_GE(bitmap->Palette().size(), 2u);
+  EXPECT_EQ(bitmap->Palette()[1], kTwoColours[1]);
+  // The file's first row is the picture's bottom row.
+  const Colour k = kTwoColours[0], w = kTwoColours[1];
+  EXPECT_EQ(ColoursOf(*bitmap), (std::vector<Colour>{w, k, w, k, k, w, k, w}));
+}
+
+}  // namespace
+}  // namespace wt

@@ -1,0 +1,137 @@
+// Helpers shared by the BMP and icon reader tests: little-endian writers for
+// hand-made files, a small DIB builder, and the corpus folder.
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "image/bitmap.h"
+
+namespace wt::testing {
+
+inline void Put16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+  bytes[at] = static_cast<uint8_t>(value);
+  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+inline void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+  Put16(bytes, at, value);
+  Put16(bytes, at + 2, value >> 16);
+}
+inline void Append16(std::vector<uint8_t>& bytes, uint32_t value) {
+  bytes.resize(bytes.size() + 2);
+  Put16(bytes, bytes.size() - 2, value);
+}
+inline void Append32(std::vector<uint8_t>& bytes, uint32_t value) {
+  bytes.resize(bytes.size() + 4);
+  Put32(bytes, bytes.size() - 4, value);
+}
+
+// A device-independent bitmap as files store it: a 40-byte info header
+// (or 124 bytes with `v5`), masks after it for bit fields, a palette of
+// 4-byte entries, then `pixels` as given (rows already padded).
+struct DibSpec {
+  int32_t width = 1;
+  int32_t height = 1;  // negative: top-down
+  uint16_t bits = 24;
+  uint32_t compression = 0;
+  uint32_t colours_used = 0;
+  std::vector<Colour> palette{};
+  std::vector<uint32_t> masks{};  // written after a 40-byte header
+  std::vector<uint8_t> pixels{};
+};
+
+inline std::vector<uint8_t> BuildDib(const DibSpec& spec) {
+  std::vector<uint8_t> dib;
+  Append32(dib, 40);
+  Append32(dib, static_cast<uint32_t>(spec.width));
+  Append32(dib, static_cast<uint32_t>(spec.height));
+  Append16(dib, 1);
+  Append16(dib, spec.bits);
+  Append32(dib, spec.compression);
+  Append32(dib, static_cast<uint32_t>(spec.pixels.size()));
+  Append32(dib, 2835);
+  Append32(dib, 2835);
+  Append32(dib, spec.colours_used);
+  Append32(dib, 0);
+  for (uint32_t mask : spec.masks) Append32(dib, mask);
+  for (Colour c : spec.palette) {
+    dib.push_back(BlueOf(c));
+    dib.push_back(GreenOf(c));
+    dib.push_back(RedOf(c));
+    dib.push_back(0);
+  }
+  dib.insert(dib.end(), spec.pixels.begin(), spec.pixels.end());
+  return dib;
+}
+
+// Offsets of the BMP headers' fields, from the start of the file.
+namespace bmp {
+inline constexpr size_t kFileSize = 2;
+inline constexpr size_t kPixelOffset = 10;
+inline constexpr size_t kHeaderSize = 14;
+inline constexpr size_t kWidth = 18;
+inline constexpr size_t kHeight = 22;
+inline constexpr size_t kPlanes = 26;
+inline constexpr size_t kBits = 28;
+inline constexpr size_t kCompression = 30;
+inline constexpr size_t kImageSize = 34;
+inline constexpr size_t kXDensity = 38;
+inline constexpr size_t kYDensity = 42;
+inline constexpr size_t kColoursUsed = 46;
+inline constexpr size_t kHeadersEnd = 54;
+}  // namespace bmp
+
+// A BMP file around BuildDib's bytes, the pixels right after the palette.
+inline std::vector<uint8_t> BuildBmp(const DibSpec& spec) {
+  const std::vector<uint8_t> dib = BuildDib(spec);
+  std::vector<uint8_t> file = {'B', 'M'};
+  Append32(file, static_cast<uint32_t>(14 + dib.size()));
+  Append32(file, 0);
+  Append32(file, static_cast<uint32_t>(14 + dib.size() - spec.pixels.size()));
+  file.insert(file.end(), dib.begin(), dib.end());
+  return file;
+}
+
+inline std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::filesystem::path CorpusDir() {
+  if (const char* env = std::getenv("WHITETRIM_CORPUS")) return env;
+#ifdef WHITETRIM_CORPUS_DIR
+  return WHITETRIM_CORPUS_DIR;
+#else
+  return {};
+#endif
+}
+
+// The names of the files in a corpus folder, sorted; empty when absent.
+inline std::vector<std::string> CorpusFiles(const std::string& folder,
+                                            const std::string& extension) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(CorpusDir() / folder, error)) {
+    if (entry.path().extension() == extension) names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A test name from a file name: letters, digits and underscores only.
+inline std::string TestNameOf(std::string name) {
+  name = name.substr(0, name.rfind('.'));
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+}  // namespace wt::testing

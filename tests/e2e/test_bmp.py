@@ -1,0 +1,183 @@
+"""BMP and icon files end to end: the real program on the bmpsuite files and on
+hostile files, in a temporary folder. The written pictures are checked with
+Pillow against the suite's reference pictures, trimmed to their non-white
+box."""
+
+import os
+import shutil
+import stat
+import struct
+import unittest
+
+from PIL import Image
+
+from e2e_support import CORPUS, TempDirTestCase, pixels, run
+
+SUITE = os.path.join(CORPUS, "bmpsuite")
+WHITE = (255, 255, 255)
+
+# Good files whose reference picture has another name.
+REFERENCES = {
+    "pal1wb.bmp": "pal1.png", "pal4rle.bmp": "pal4.png", "pal8-0.bmp": "pal8.png",
+    "pal8rle.bmp": "pal8.png", "pal8topdown.bmp": "pal8.png", "pal8os2.bmp": "pal8.png",
+    "pal8v4.bmp": "pal8.png", "pal8v5.bmp": "pal8.png",
+    "pal8nonsquare.bmp": "pal8nonsquare-e.png", "rgb16bfdef.bmp": "rgb16.png",
+    "rgb16-565pal.bmp": "rgb16-565.png", "rgb24pal.bmp": "rgb24.png",
+    "rgb32.bmp": "rgb24.png", "rgb32bf.bmp": "rgb24.png", "rgb32bfdef.bmp": "rgb24.png",
+}
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def suite_files(folder):
+    path = os.path.join(SUITE, folder)
+    return sorted(f for f in os.listdir(path) if f.endswith(".bmp")) if os.path.isdir(path) else []
+
+
+def trimmed_reference(name):
+    """The reference picture's pixels inside its non-white box: (w, h, data)."""
+    reference = REFERENCES.get(name, name[:-4] + ".png")
+    with Image.open(os.path.join(SUITE, "html", reference)) as im:
+        rgb = im.convert("RGB")
+        width, height = rgb.size
+        data = list(rgb.getdata())
+    xs = [i % width for i, p in enumerate(data) if p != WHITE]
+    ys = [i // width for i, p in enumerate(data) if p != WHITE]
+    left, top, right, bottom = min(xs), min(ys), max(xs), max(ys)
+    crop = [data[y * width + x] for y in range(top, bottom + 1) for x in range(left, right + 1)]
+    return right - left + 1, bottom - top + 1, crop
+
+
+def bmp_bytes(width, height, bits=24, pixel_bytes=b"", compression=0, palette=b"",
+              colours_used=0, file_size=None, pixel_offset=None):
+    """A BMP file with a 40-byte header, built by hand."""
+    offset = 54 + len(palette) if pixel_offset is None else pixel_offset
+    size = offset + len(pixel_bytes) if file_size is None else file_size
+    header = b"BM" + struct.pack("<IHHI", size, 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression,
+                       len(pixel_bytes), 2835, 2835, colours_used, 0)
+    return header + info + palette + pixel_bytes
+
+
+def ico_bytes(entries):
+    """An icon file from (payload, stated offset or None, stated size or None)."""
+    directory = struct.pack("<HHH", 0, 1, len(entries))
+    offset = 6 + 16 * len(entries)
+    body = b""
+    for payload, stated_offset, stated_size in entries:
+        directory += struct.pack("<BBBBHHII", 0, 0, 0, 0, 1, 24,
+                                 len(payload) if stated_size is None else stated_size,
+                                 offset if stated_offset is None else stated_offset)
+        offset += len(payload)
+        body += payload
+    return directory + body
+
+
+def hostile_files():
+    """Name and bytes of files every loader must refuse."""
+    rgb24 = read_bytes(os.path.join(SUITE, "g", "rgb24.bmp"))
+    two_colours = b"\0\0\0\0\xff\xff\xff\0"
+    icon_payload = struct.pack("<IiiHHIIiiII", 40, 2, 4, 1, 24, 0, 0, 0, 0, 0, 0) + b"\0" * 24
+    return [
+        ("huge.bmp", bmp_bytes(100000, 100000).ljust(100, b"\0")),
+        ("cut.bmp", rgb24[: len(rgb24) // 2]),
+        ("cut_but_size_fixed.bmp",
+         rgb24[:2] + struct.pack("<I", len(rgb24) // 2) + rgb24[6: len(rgb24) // 2]),
+        ("offset_past_end.bmp", bmp_bytes(2, 2, pixel_bytes=b"\0" * 16, pixel_offset=1 << 30)),
+        ("negative_width.bmp", bmp_bytes(-2, 2, pixel_bytes=b"\0" * 16)),
+        ("height_int32_min.bmp", bmp_bytes(2, -(1 << 31), pixel_bytes=b"\0" * 16)),
+        ("palette_overflow.bmp", bmp_bytes(4, 1, bits=8, pixel_bytes=b"\0" * 4,
+                                          palette=two_colours, colours_used=0xFFFFFFFF)),
+        ("rle_run_past_row.bmp", bmp_bytes(4, 2, bits=8, compression=1, palette=two_colours,
+                                           colours_used=2, pixel_bytes=bytes([200, 1, 0, 1]))),
+        ("rle_delta_past_top.bmp", bmp_bytes(4, 2, bits=8, compression=1, palette=two_colours,
+                                             colours_used=2, pixel_bytes=bytes([0, 2, 0, 9, 0, 1]))),
+        # 400 megapixels from two bytes of run-length data.
+        ("rle_bomb.bmp", bmp_bytes(20000, 20000, bits=8, compression=1, palette=two_colours,
+                                   colours_used=2, pixel_bytes=bytes([0, 1]))),
+        ("embedded_png.bmp", bmp_bytes(2, 2, bits=0, compression=5, pixel_bytes=b"\x89PNG")),
+        ("entry_past_end.ico", ico_bytes([(icon_payload, 1 << 30, None)])),
+        ("entry_inside_directory.ico", ico_bytes([(icon_payload, 6, None)])),
+        ("entry_too_long.ico", ico_bytes([(icon_payload, None, 1 << 20)])),
+        ("cursor.ico", b"\0\0\2\0" + ico_bytes([(icon_payload, None, None)])[4:]),
+    ]
+
+
+class BmpSuiteTest(TempDirTestCase):
+
+    def trim(self, folder, name):
+        shutil.copy(os.path.join(SUITE, folder, name), self.path(name))
+        return run([self.path(name)])
+
+    def test_every_good_file_is_trimmed_to_its_reference(self):
+        names = suite_files("g")
+        self.assertGreaterEqual(len(names), 20, SUITE)
+        for name in names:
+            with self.subTest(name=name):
+                result = self.trim("g", name)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(pixels(self.path("~" + name)), trimmed_reference(name))
+
+    def test_questionable_files_are_trimmed_or_refused(self):
+        for name in suite_files("q"):
+            with self.subTest(name=name):
+                result = self.trim("q", name)
+                if result.returncode == 0:
+                    width, height, _ = pixels(self.path("~" + name))
+                    self.assertGreater(width * height, 0)
+                else:
+                    self.assert_failed(result, "can't load image!")
+                    self.assertFalse(os.path.exists(self.path("~" + name)))
+
+    def test_bad_files_are_refused_and_leave_nothing(self):
+        names = suite_files("b")
+        self.assertGreaterEqual(len(names), 10)
+        for name in names:
+            with self.subTest(name=name):
+                self.assert_failed(self.trim("b", name), "can't load image!")
+                self.assertFalse(os.path.exists(self.path("~" + name)))
+
+
+class HandMadeFileTest(TempDirTestCase):
+
+    def test_hostile_files_are_refused_at_once_and_leave_nothing(self):
+        for name, data in hostile_files():
+            with self.subTest(name=name):
+                with open(self.path(name), "wb") as f:
+                    f.write(data)
+                before = self.listing()
+                self.assert_failed(run([self.path(name)], timeout=10), "can't load image!")
+                self.assertEqual(self.listing(), before)
+
+    def test_an_icon_is_loaded_and_written_whole(self):
+        # Not a "BM" file, so the icon reader takes it; the name asks for BMP
+        # output. Pixel reads fail on an icon, so nothing is trimmed away, and
+        # on the black blank image the mask's XOR leaves the colours as they are.
+        width, height = 3, 2
+        colour_rows = bytes([0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,          # bottom
+                             255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0])  # top
+        mask_rows = bytes([0b00100000, 0, 0, 0, 0b10000000, 0, 0, 0])
+        payload = struct.pack("<IiiHHIIiiII", 40, width, 2 * height, 1, 24, 0, 0, 0, 0, 0, 0)
+        with open(self.path("icon.bmp"), "wb") as f:
+            f.write(ico_bytes([(payload + colour_rows + mask_rows, None, None)]))
+        result = run([self.path("icon.bmp")])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(pixels(self.path("~icon.bmp")),
+                         (3, 2, [WHITE, WHITE, (0, 0, 255), (255, 0, 0), (0, 255, 0), (0, 0, 255)]))
+
+    def test_a_read_only_input_is_read_and_left_as_it_was(self):
+        name = "rgb24.bmp"
+        shutil.copy(os.path.join(SUITE, "g", name), self.path(name))
+        before = read_bytes(self.path(name))
+        os.chmod(self.path(name), stat.S_IRUSR)
+        result = run([self.path(name)])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(read_bytes(self.path(name)), before)
+        self.assertEqual(pixels(self.path("~" + name)), trimmed_reference(name))
+
+
+if __name__ == "__main__":
+    unittest.main()
