@@ -1,8 +1,0 @@
-#include "codecs/png/png_codec.h"
-
-namespace wt {
-
-void RegisterPngDecoder() {}
-void RegisterPngEncoder() {}
-
-}  // namespace wt

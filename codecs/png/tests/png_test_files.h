@@ -1,0 +1,63 @@
+// Small PNG files made byte by byte with zlib, without libpng, so that the
+// decoder is checked against pixels the test itself chose; and a look into
+// the files the encoder wrote.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wt::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+struct PngChunk {
+  std::string type;  // four letters
+  Bytes data;
+};
+
+// Signature, IHDR, the extra chunks, one IDAT holding `scanlines` (each row
+// its filter byte and its packed samples) compressed by zlib, IEND.
+Bytes MakePng(uint32_t width, uint32_t height, int bit_depth, int colour_type,
+              const Bytes& scanlines, const std::vector<PngChunk>& extra = {});
+
+// One chunk as it sits in a file: length, type, data, CRC.
+Bytes EncodeChunk(const std::string& type, const Bytes& data);
+
+// Where a chunk lies in a file.
+struct ChunkPlace {
+  std::string type;
+  size_t offset = 0;  // of the length field
+  uint32_t length = 0;
+  size_t DataOffset() const { return offset + 8; }
+  size_t End() const { return offset + 12 + length; }
+};
+// The chunks of a PNG file in order; empty when the signature is wrong.
+std::vector<ChunkPlace> ListChunks(const Bytes& file);
+
+// Recomputes the CRC of the chunk in place.
+void FixCrc(Bytes* file, const ChunkPlace& chunk);
+
+// zlib's compress and uncompress; empty on failure.
+Bytes Deflate(const Bytes& raw);
+Bytes Inflate(const Bytes& compressed);
+
+Bytes ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const Bytes& bytes);
+
+// A fresh folder under the system's temporary folder, removed with its
+// files when the object goes.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  std::vector<std::string> Names() const;
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace wt::testing

@@ -1,0 +1,174 @@
+"""PNG in and out: the real program on PngSuite and on damaged files, its
+output compared with Pillow's reading of the input."""
+
+import os
+import shutil
+import struct
+import unittest
+import zlib
+
+from PIL import Image
+
+from e2e_support import CORPUS, TempDirTestCase, crop, pixels, run, save_rgb
+
+SUITE = os.path.join(CORPUS, "pngsuite")
+WHITE = (255, 255, 255)
+
+
+def suite_files(corrupt):
+    return sorted(name for name in os.listdir(SUITE)
+                  if name.endswith(".png") and name.startswith("x") == corrupt)
+
+
+def expected_rgb(path):
+    """The picture as whitetrim must see it, read by Pillow: 16-bit samples
+    keep their high byte, grey goes to all three channels, palettes are looked
+    up, alpha and transparency are ignored. (width, height, [(r, g, b)])."""
+    with Image.open(path) as im:
+        im.load()
+        if im.mode.startswith("I"):
+            # 16-bit grey comes as full 16-bit values.
+            data = [((v >> 8) & 0xFF,) * 3 for v in im.getdata()]
+        else:
+            data = list(im.convert("RGB").getdata())
+        return im.size[0], im.size[1], data
+
+
+def bounding_box(width, height, data):
+    """Inclusive (left, top, right, bottom) of the pixels that are not white,
+    or None for a blank picture."""
+    xs = [i % width for i, p in enumerate(data) if p != WHITE]
+    ys = [i // width for i, p in enumerate(data) if p != WHITE]
+    if not xs:
+        return None
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def chunks(path):
+    """The chunk types of a PNG file, in order."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at, types = 8, []
+    while at + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        types.append(kind.decode("ascii"))
+        at += 12 + length
+    return types, data
+
+
+def png_bytes(width, height, rows, extra_idat_split=None):
+    """A plain 8-bit RGB PNG of the rows (lists of (r, g, b)), made here."""
+    raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in rows)
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw, 9))
+            + chunk(b"IEND", b""))
+
+
+class PngSuiteTest(TempDirTestCase):
+    def test_every_good_file_is_trimmed_to_what_pillow_reads(self):
+        for name in suite_files(corrupt=False):
+            with self.subTest(name):
+                source = self.path(name)
+                shutil.copyfile(os.path.join(SUITE, name), source)
+                width, height, data = expected_rgb(source)
+                box = bounding_box(width, height, data)
+                result = run([source])
+                output = self.path("~" + name)
+                if box is None:
+                    self.assert_failed(result, "kidding?!? that's a blank picture!")
+                    self.assertFalse(os.path.exists(output))
+                else:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    got = pixels(output)
+                    self.assertEqual(got[:2], (box[2] - box[0] + 1, box[3] - box[1] + 1))
+                    self.assertEqual(got[2], crop(width, data, box))
+                os.remove(source)
+                if os.path.exists(output):
+                    os.remove(output)
+
+    def test_every_corrupt_file_cannot_be_loaded(self):
+        for name in suite_files(corrupt=True):
+            with self.subTest(name):
+                source = self.path(name)
+                shutil.copyfile(os.path.join(SUITE, name), source)
+                self.assert_failed(run([source]), "can't load image!")
+                self.assertEqual(self.listing(), [name])
+                os.remove(source)
+
+
+class PngFilesTest(TempDirTestCase):
+    def picture(self):
+        """A 60 x 40 picture: a white margin around a block of colours."""
+        width, height = 60, 40
+        rows = [[(x * 4, y * 6, (x * y) % 256) if 10 <= x < 50 and 5 <= y < 35 else WHITE
+                 for x in range(width)] for y in range(height)]
+        return width, height, rows
+
+    def test_output_is_a_plain_rgb_png_of_the_trimmed_picture(self):
+        width, height, rows = self.picture()
+        source = self.path("scan.png")
+        with open(source, "wb") as f:
+            f.write(png_bytes(width, height, rows))
+        old = self.path("~scan.png")
+        with open(old, "wb") as f:
+            f.write(b"an older result")
+        result = run([source])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.listing(), ["scan.png", "~scan.png"])
+        types, data = chunks(old)
+        self.assertEqual(types[0], "IHDR")
+        self.assertEqual(set(types[1:-1]), {"IDAT"})
+        self.assertEqual(types[-1], "IEND")
+        self.assertEqual(struct.unpack(">IIBBBBB", data[16:29]), (40, 30, 8, 2, 0, 0, 0))
+        flat = [p for row in rows for p in row]
+        self.assertEqual(pixels(old), (40, 30, crop(width, flat, (10, 5, 49, 34))))
+
+    def test_damaged_image_data_cannot_be_loaded_and_nothing_is_written(self):
+        width, height, rows = self.picture()
+        good = png_bytes(width, height, rows)
+        idat = good.index(b"IDAT") - 4
+        length = struct.unpack(">I", good[idat:idat + 4])[0]
+        data_start, crc_at = idat + 8, idat + 8 + length
+
+        def with_fixed_crc(data):
+            body = data[idat + 4:crc_at]
+            return data[:crc_at] + struct.pack(">I", zlib.crc32(body)) + data[crc_at + 4:]
+
+        bad_crc = bytearray(good)
+        bad_crc[crc_at] ^= 0xFF
+        bad_block = bytearray(good)
+        bad_block[data_start + 2] ^= 0x06
+        cases = {
+            "cut in the image data": good[:data_start + length // 2],
+            "bad IDAT CRC": bytes(bad_crc),
+            "zlib error": with_fixed_crc(bytes(bad_block)),
+        }
+        for label, data in cases.items():
+            with self.subTest(label):
+                source = self.path("broken.png")
+                with open(source, "wb") as f:
+                    f.write(data)
+                self.assert_failed(run([source]), "can't load image!")
+                self.assertEqual(self.listing(), ["broken.png"])
+
+    def test_a_png_named_jpg_is_read_by_its_content(self):
+        width, height, rows = self.picture()
+        source = self.path("x.jpg")
+        with open(source, "wb") as f:
+            f.write(png_bytes(width, height, rows))
+        result = run([source])
+        self.assertNotIn(b"can't load image!", result.stderr)
+        if result.returncode != 0:
+            # No JPEG encoder yet: only the load is checked.
+            self.assert_failed(result, "can't save image!")
+            return
+        with Image.open(self.path("~x.jpg")) as im:
+            self.assertEqual(im.format, "JPEG")
+            self.assertEqual(im.size, (40, 30))
+
+
+if __name__ == "__main__":
+    unittest.main()
