@@ -2,18 +2,46 @@
 
 #include <cstdio>
 
+#include "platform/dialog_backend.h"
+#include "platform/module_dialog_backend.h"
+#include "platform/window_locking.h"
+
 namespace wt {
+namespace {
 
-std::string AskOpenFileName(const char*, const char*, const char*, int) {
-  return {};
+DialogBackend* g_backend = nullptr;  // null: the module's
+
+}  // namespace
+
+DialogBackend& CurrentDialogBackend() {
+  return g_backend != nullptr ? *g_backend : ModuleDialogBackend();
 }
 
-int ShowMessageBox(const char* title, const char* text, uint32_t) {
-  std::fprintf(stderr, "%s: %s\n", title != nullptr ? title : "",
-               text != nullptr ? text : "");
-  return 1;
+DialogBackend* SetDialogBackend(DialogBackend* backend) {
+  DialogBackend* previous = g_backend;
+  g_backend = backend;
+  return previous;
 }
 
-bool DialogsAvailable() { return false; }
+bool DialogsAvailable() { return CurrentDialogBackend().Start(); }
+
+int ShowMessageBox(const char* title, const char* text, uint32_t flags) {
+  // The line comes first, so it is there even when the box never closes.
+  std::fprintf(stderr, "%s: %s\n", title != nullptr ? title : "", text != nullptr ? text : "");
+  std::fflush(stderr);
+
+  LockOtherWindows(true);
+  const WindowHandle owner = ProcessForegroundWindow();
+  int result = 0;
+  DialogBackend& backend = CurrentDialogBackend();
+  if (backend.Start()) {
+    DialogWindowScope box(title);
+    result = backend.MessageBox(owner, text, title, flags);
+  }
+  LockOtherWindows(false);
+  return result;
+}
+
+int ShowMessageBox(const char* title, const char* text) { return ShowMessageBox(title, text, 0); }
 
 }  // namespace wt

@@ -6,9 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libpng-dev zlib1g-dev libjpeg62-turbo-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev hyperfine
   python3 python3-pil libjpeg-turbo-progs
-  libgtk-3-dev xvfb xdotool x11-apps
+  libgtk-3-dev xvfb xdotool x11-apps imagemagick desktop-file-utils
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--build-only" ]; then

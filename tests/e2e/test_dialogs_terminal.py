@@ -1,0 +1,100 @@
+"""Without a dialog the program stays honest in a terminal: no picture and no
+way to ask for one is a usage error, and every message is a line on
+standard error. Also the installed layout: the program, its dialog module
+and the desktop entry that offers it for pictures."""
+
+import configparser
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from e2e_support import BIN, TempDirTestCase, run, save_rgb
+
+BUILD = os.environ.get("WHITETRIM_BUILD", os.path.dirname(os.path.abspath(BIN)))
+USAGE = b"usage: whitetrim PICTURE"
+
+
+def unused_display():
+    """A display number no X server listens on."""
+    for number in range(90, 200):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and \
+                not os.path.exists("/tmp/.X%d-lock" % number):
+            return ":%d" % number
+    raise unittest.SkipTest("no unused display number")
+
+
+class TerminalFallbackTest(TempDirTestCase):
+
+    def test_no_picture_and_no_dialog_is_a_usage_error(self):
+        # No display at all, and a display that cannot be opened.
+        for env in ({}, {"DISPLAY": unused_display()}):
+            with self.subTest(env=env):
+                result = run([], cwd=self.dir, env=env)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertTrue(result.stderr.startswith(USAGE), result.stderr)
+                self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(self.listing(), [])
+
+    def test_messages_are_lines_on_standard_error(self):
+        save_rgb(self.path("blank.png"), 8, 8, [(255, 255, 255)] * 64, "PNG")
+        for env in ({}, {"DISPLAY": unused_display()}):
+            with self.subTest(env=env):
+                result = run([self.path("blank.png")], cwd=self.dir, env=env)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr, b"error: kidding?!? that's a blank picture!\n")
+                result = run([self.path("missing.png")], cwd=self.dir, env=env)
+                self.assertEqual(result.stderr, b"error: can't load image!\n")
+        self.assertEqual(self.listing(), ["blank.png"])
+
+    def test_the_program_links_no_toolkit(self):
+        linked = subprocess.run(["ldd", BIN], capture_output=True).stdout
+        for library in (b"libgtk", b"libgdk", b"libglib", b"libX11"):
+            self.assertNotIn(library, linked)
+
+
+@unittest.skipUnless(os.path.exists(os.path.join(BUILD, "cmake_install.cmake")),
+                     "needs the build folder")
+class InstallTest(TempDirTestCase):
+
+    def test_install_puts_program_module_and_desktop_entry_in_place(self):
+        prefix = os.path.join(self.dir, "prefix with space")
+        result = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix],
+                                capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+        program = os.path.join(prefix, "bin", "whitetrim")
+        self.assertTrue(os.access(program, os.X_OK))
+        modules = [os.path.join(root, name) for root, _, names in os.walk(prefix)
+                   for name in names if name == "libwhitetrim-gtk.so"]
+        if os.path.exists(os.path.join(os.path.dirname(BIN), "libwhitetrim-gtk.so")):
+            self.assertEqual(len(modules), 1, modules)
+            self.assertEqual(os.path.basename(os.path.dirname(modules[0])), "whitetrim")
+
+        entry_path = os.path.join(prefix, "share", "applications", "whitetrim.desktop")
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read(entry_path)
+        desktop = entry["Desktop Entry"]
+        self.assertEqual(desktop["Type"], "Application")
+        self.assertEqual(desktop["Exec"], '"%s" %%f' % program)
+        self.assertEqual(desktop["Terminal"], "false")
+        mime_types = set(desktop["MimeType"].strip(";").split(";"))
+        self.assertLessEqual({"image/bmp", "image/png", "image/jpeg"}, mime_types)
+        if shutil.which("desktop-file-validate"):
+            check = subprocess.run(["desktop-file-validate", entry_path], capture_output=True)
+            self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+
+        # The installed program runs from its new place.
+        save_rgb(self.path("blank.png"), 8, 8, [(255, 255, 255)] * 64, "PNG")
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        result = subprocess.run([program, self.path("blank.png")], env=env, capture_output=True)
+        self.assertEqual(result.returncode, 1, result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
