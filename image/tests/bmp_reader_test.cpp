@@ -19,7 +19,7 @@ using testing::Append32;
 using testing::BuildBmp;
 using testing::CorpusDir;
 using testing::CorpusFiles;
-using testing::DibSpec;
+using testing::DibLayout;
 using testing::Put16;
 using testing::Put32;
 using testing::ReadWholeFile;

@@ -17,7 +17,7 @@ using testing::Append16;
 using testing::Append32;
 using testing::BuildDib;
 using testing::CorpusDir;
-using testing::DibSpec;
+using testing::DibLayout;
 using testing::Put16;
 using testing::Put32;
 
@@ -26,11 +26,11 @@ using testing::Put32;
 std::vector<uint8_t> BitmapPayload(int32_t width, int32_t height, uint16_t bits,
                                    std::vector<Colour> palette, std::vector<uint8_t> colour_rows,
                                    std::vector<uint8_t> mask_rows) {
-  DibSpec spec{.width = width, .height = 2 * height, .bits = bits,
+  DibLayout layout{.width = width, .height = 2 * height, .bits = bits,
                .colours_used = static_cast<uint32_t>(palette.size()),
                .palette = std::move(palette), .pixels = std::move(colour_rows)};
-  spec.pixels.insert(spec.pixels.end(), mask_rows.begin(), mask_rows.end());
-  return BuildDib(spec);
+  layout.pixels.insert(layout.pixels.end(), mask_rows.begin(), mask_rows.end());
+  return BuildDib(layout);
 }
 
 // An empty bitmap entry of the given size and depth: zero rows, zero mask.

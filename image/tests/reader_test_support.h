@@ -36,7 +36,7 @@ inline void Append32(std::vector<uint8_t>& bytes, uint32_t value) {
 // A device-independent bitmap as files store it: a 40-byte info header
 // (or 124 bytes with `v5`), masks after it for bit fields, a palette of
 // 4-byte entries, then `pixels` as given (rows already padded).
-struct DibSpec {
+struct DibLayout {
   int32_t width = 1;
   int32_t height = 1;  // negative: top-down
   uint16_t bits = 24;
@@ -47,27 +47,27 @@ struct DibSpec {
   std::vector<uint8_t> pixels{};
 };
 
-inline std::vector<uint8_t> BuildDib(const DibSpec& spec) {
+inline std::vector<uint8_t> BuildDib(const DibLayout& layout) {
   std::vector<uint8_t> dib;
   Append32(dib, 40);
-  Append32(dib, static_cast<uint32_t>(spec.width));
-  Append32(dib, static_cast<uint32_t>(spec.height));
+  Append32(dib, static_cast<uint32_t>(layout.width));
+  Append32(dib, static_cast<uint32_t>(layout.height));
   Append16(dib, 1);
-  Append16(dib, spec.bits);
-  Append32(dib, spec.compression);
-  Append32(dib, static_cast<uint32_t>(spec.pixels.size()));
+  Append16(dib, layout.bits);
+  Append32(dib, layout.compression);
+  Append32(dib, static_cast<uint32_t>(layout.pixels.size()));
   Append32(dib, 2835);
   Append32(dib, 2835);
-  Append32(dib, spec.colours_used);
+  Append32(dib, layout.colours_used);
   Append32(dib, 0);
-  for (uint32_t mask : spec.masks) Append32(dib, mask);
-  for (Colour c : spec.palette) {
+  for (uint32_t mask : layout.masks) Append32(dib, mask);
+  for (Colour c : layout.palette) {
     dib.push_back(BlueOf(c));
     dib.push_back(GreenOf(c));
     dib.push_back(RedOf(c));
     dib.push_back(0);
   }
-  dib.insert(dib.end(), spec.pixels.begin(), spec.pixels.end());
+  dib.insert(dib.end(), layout.pixels.begin(), layout.pixels.end());
   return dib;
 }
 
@@ -89,12 +89,12 @@ inline constexpr size_t kHeadersEnd = 54;
 }  // namespace bmp
 
 // A BMP file around BuildDib's bytes, the pixels right after the palette.
-inline std::vector<uint8_t> BuildBmp(const DibSpec& spec) {
-  const std::vector<uint8_t> dib = BuildDib(spec);
+inline std::vector<uint8_t> BuildBmp(const DibLayout& layout) {
+  const std::vector<uint8_t> dib = BuildDib(layout);
   std::vector<uint8_t> file = {'B', 'M'};
   Append32(file, static_cast<uint32_t>(14 + dib.size()));
   Append32(file, 0);
-  Append32(file, static_cast<uint32_t>(14 + dib.size() - spec.pixels.size()));
+  Append32(file, static_cast<uint32_t>(14 + dib.size() - layout.pixels.size()));
   file.insert(file.end(), dib.begin(), dib.end());
   return file;
 }
