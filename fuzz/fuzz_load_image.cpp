@@ -15,6 +15,9 @@
 
 namespace {
 
+// The JPEG encoder ends the process on a side above this, as designed.
+constexpr int32_t kJpegMaxSide = 65500;
+
 const std::string& Folder() {
   static const std::string folder = [] {
     char pattern[] = "/tmp/whitetrim-fuzz-XXXXXX";
@@ -25,24 +28,32 @@ const std::string& Folder() {
   return folder;
 }
 
+void RemoveFolder() { rmdir(Folder().c_str()); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (wt::StartUp(), true);
+  static const bool started = (wt::StartUp(), std::atexit(RemoveFolder), true);
   (void)started;
   // The extension picks the output format; cycle through all of them.
   static const char* const kNames[] = {"in.bmp", "in.png", "in.jpg", "in.ico"};
-  const std::string input = Folder() + "/" + kNames[size % 4];
+  std::string input = Folder() + "/" + kNames[size % 4];
   if (std::FILE* file = std::fopen(input.c_str(), "wb")) {
     const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
     std::fclose(file);
     if (written && wt::LoadImageFile(0, input.c_str()) != 0) {
       wt::fuzz::Keep(wt::fuzz::TouchPixels(*wt::ImageHandleOf(0)));
+      // A picture too big for JPEG goes out as PNG, so that the run goes on.
+      if (size % 4 == 2 && (wt::ImageWidthOf(0) > kJpegMaxSide || wt::ImageHeightOf(0) > kJpegMaxSide)) {
+        const std::string renamed = Folder() + "/in.png";
+        if (std::rename(input.c_str(), renamed.c_str()) == 0) input = renamed;
+      }
       wt::TrimLoadedPicture(input);
     }
   }
   wt::ReleaseAllImages();
+  const std::size_t slash = input.rfind('/');
   unlink(input.c_str());
-  unlink((Folder() + "/~" + kNames[size % 4]).c_str());
+  unlink((input.substr(0, slash + 1) + "~" + input.substr(slash + 1)).c_str());
   return 0;
 }

@@ -2,12 +2,30 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace wt {
 namespace {
+
+// Under AddressSanitizer every buffer comes from its allocator instead, so
+// that a read or write past the end of a large picture is caught too, and
+// the sanitizer's allocation limits apply to pixels as well.
+#if defined(__SANITIZE_ADDRESS__)  // gcc
+#define WT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)  // clang
+#if __has_feature(address_sanitizer)
+#define WT_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef WT_ADDRESS_SANITIZER
+constexpr size_t kMapThreshold = SIZE_MAX;
+#else
 constexpr size_t kMapThreshold = size_t{1} << 20;
-}
+#endif
+
+}  // namespace
 
 void PixelDeleter::operator()(uint8_t* pixels) const {
   if (pixels == nullptr) return;

@@ -1,0 +1,23 @@
+// A read-only stream over a fuzz input, closed by its owner.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace wt::fuzz {
+
+struct StreamCloser {
+  void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+using StreamPtr = std::unique_ptr<std::FILE, StreamCloser>;
+
+// Null for an empty input (fmemopen wants at least one byte).
+inline StreamPtr OpenBytes(const uint8_t* data, size_t size) {
+  if (size == 0) return nullptr;
+  // Opened for reading only: fmemopen never writes through the pointer.
+  return StreamPtr(fmemopen(const_cast<uint8_t*>(data), size, "rb"));
+}
+
+}  // namespace wt::fuzz
