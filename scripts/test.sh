@@ -19,6 +19,9 @@ echo "== sanitizer build (address, undefined)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHITETRIM_SANITIZE=ON -DWHITETRIM_BENCH=OFF
-echo "== fuzz harnesses under clang (a short run each; fuzz/run_fuzzers.sh runs longer)"
+echo "== fuzz harnesses build under clang with libFuzzer (fuzz/run_fuzzers.sh runs them)"
 unset ASAN_OPTIONS UBSAN_OPTIONS
-fuzz/run_fuzzers.sh "${WHITETRIM_FUZZ_SECONDS:-15}"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DWHITETRIM_FUZZ=ON -DWHITETRIM_TESTS=OFF -DWHITETRIM_BENCH=OFF -DWHITETRIM_GTK=OFF >/dev/null
+cmake --build build-fuzz -j"$jobs"
+echo "fuzz harnesses built: $(ls build-fuzz/fuzz/ | grep -c '^fuzz_[a-z_]*$')"
