@@ -51,14 +51,14 @@ dict_of() {
 # The harnesses keep the program's own pixel-memory limit (half the machine's
 # memory). So that a legitimately huge picture does not fill the machine with
 # two fuzzers running, nor slows fuzzing to a crawl, any single allocation
-# above 16 MiB fails here as it would on a smaller machine (the code under
+# above 32 MiB fails here as it would on a smaller machine (the code under
 # test must cope with that too): pictures of a few megapixels still decode,
 # and a run stays within some hundred MiB, far below -rss_limit_mb (and with
 # it libFuzzer's malloc limit). The slowest input (such a picture decoded,
 # trimmed and saved under the sanitizers, or a progressive one at the scan
 # limit) takes a few seconds: -timeout leaves room for a busy machine and
 # still catches a hang.
-export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=16
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=32
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 run_one() {
