@@ -33,7 +33,9 @@ void RemoveFolder() { rmdir(Folder().c_str()); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (wt::StartUp(), std::atexit(RemoveFolder), true);
+  // The folder is made before the handler is registered, so that the handler
+  // runs while its name still exists.
+  static const bool started = (wt::StartUp(), Folder(), std::atexit(RemoveFolder), true);
   (void)started;
   // The extension picks the output format; cycle through all of them.
   static const char* const kNames[] = {"in.bmp", "in.png", "in.jpg", "in.ico"};
