@@ -21,7 +21,8 @@ namespace wt {
 // JPEG whose decompression the library has started, and whose picture passes
 // PictureFitsMemory at 24 bits; 0 otherwise, with nothing held. Refused too:
 // component counts other than 1, 3 and 4, sample precisions other than 8,
-// and progressive files of more than kJpegMaxScans scans. `path` is ignored.
+// and progressive files of more scans than JpegScanLimit allows for their size.
+// `path` is ignored.
 int JpegProbe(std::FILE* file, const MemoryBlock* memory, const char* path);
 
 // Writes every row, top row first, row r at buffer + r × stride, width × 3

@@ -477,6 +477,22 @@ TEST_F(JpegDecoderTest, ProgressiveFileWithEndlessScansIsRefused) {
                                    std::chrono::steady_clock::now() - start).count()));
 }
 
+// Each scan is a pass over the picture: large pictures get fewer of them.
+TEST(JpegScanLimitTest, ShrinksWithThePictureBetweenItsBounds) {
+  const struct {
+    uint32_t width, height;
+    int scans;
+  } cases[] = {
+      {0, 0, kJpegMaxScans},          {1, 1, kJpegMaxScans},
+      {2000, 2000, kJpegMaxScans},    {4000, 3000, 357},
+      {10000, 10000, 42},             {30000, 30000, kJpegMinScans},
+      {65535, 65535, kJpegMinScans},  {0xFFFFFFFF, 0xFFFFFFFF, kJpegMinScans},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JpegScanLimit(c.width, c.height), c.scans) << c.width << "x" << c.height;
+  }
+}
+
 // ---- Through the image store ----
 
 class JpegThroughStoreTest : public JpegDecoderTest {
