@@ -53,6 +53,65 @@ bool IsOwnFolderOutput(const std::string& path, const std::string& output) {
   return output == path.substr(0, name_start) + "~" + path.substr(name_start);
 }
 
+// The column scans read a strip of columns at a time, row by row. One column
+// alone touches a new cache line at every row, and on large pictures each of
+// those reads waits for memory; a strip reads each line once. Within a strip
+// the column kept is the one the column-by-column order would meet first,
+// and later rows read only the columns before it, so the result is the same.
+// Strips start narrow and double, so the reads beyond that order stay within
+// the columns already scanned (or the first strip).
+constexpr int32_t kFirstStripColumns = 64;
+constexpr int32_t kMaxStripColumns = 2048;
+
+int32_t NextStripColumns(int32_t columns) {
+  return columns < kMaxStripColumns ? columns * 2 : columns;
+}
+
+// The leftmost column holding a pixel other than BackgroundColour, or -1.
+int32_t FirstContentColumnFromLeft(int32_t last_column, int32_t last_row) {
+  int32_t columns = kFirstStripColumns;
+  for (int32_t first = 0; first <= last_column; columns = NextStripColumns(columns)) {
+    const int32_t last = last_column - first < columns ? last_column : first + columns - 1;
+    int32_t found = -1;
+    int32_t end = last;
+    for (int32_t y = 0; y <= last_row && found != first; ++y) {
+      for (int32_t x = first; x <= end; ++x) {
+        if (ReadPixel(x, y) != BackgroundColour) {
+          found = x;
+          end = x - 1;
+          break;
+        }
+      }
+    }
+    if (found >= 0) return found;
+    if (last == last_column) break;
+    first = last + 1;
+  }
+  return -1;
+}
+
+// The rightmost such column, or -1.
+int32_t FirstContentColumnFromRight(int32_t last_column, int32_t last_row) {
+  int32_t columns = kFirstStripColumns;
+  for (int32_t last = last_column; last >= 0; columns = NextStripColumns(columns)) {
+    const int32_t first = last < columns ? 0 : last - columns + 1;
+    int32_t found = -1;
+    int32_t end = first;
+    for (int32_t y = last_row; y >= 0 && found != last; --y) {
+      for (int32_t x = last; x >= end; --x) {
+        if (ReadPixel(x, y) != BackgroundColour) {
+          found = x;
+          end = x + 1;
+          break;
+        }
+      }
+    }
+    if (found >= 0) return found;
+    last = first - 1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 void StartUp() {
@@ -71,17 +130,10 @@ void ShutDown() { ReleaseAllImages(); }
 
 bool FindTrimBox(int32_t last_column, int32_t last_row, TrimBox* box) {
   BeginDrawing(ImageDrawTarget(0));
-  bool found = false;
-  for (int32_t x = 0; x <= last_column && !found; ++x) {
-    for (int32_t y = 0; y <= last_row; ++y) {
-      if (ReadPixel(x, y) != BackgroundColour) {
-        box->left = x;
-        found = true;
-        break;
-      }
-    }
-  }
+  const int32_t left = FirstContentColumnFromLeft(last_column, last_row);
+  const bool found = left >= 0;
   if (found) {
+    box->left = left;
     [&] {
       for (int32_t y = 0; y <= last_row; ++y) {
         for (int32_t x = 0; x <= last_column; ++x) {
@@ -89,13 +141,7 @@ bool FindTrimBox(int32_t last_column, int32_t last_row, TrimBox* box) {
         }
       }
     }();
-    [&] {
-      for (int32_t x = last_column; x >= 0; --x) {
-        for (int32_t y = last_row; y >= 0; --y) {
-          if (ReadPixel(x, y) != BackgroundColour) { box->right = x; return; }
-        }
-      }
-    }();
+    box->right = FirstContentColumnFromRight(last_column, last_row);
     [&] {
       for (int32_t y = last_row; y >= 0; --y) {
         for (int32_t x = last_column; x >= 0; --x) {

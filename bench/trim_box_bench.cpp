@@ -1,8 +1,11 @@
 // FindTrimBox on a 10000 × 10000 picture: blank, and white with a small
-// centred mark, reporting nanoseconds per pixel read ("ns_per_read"). The
-// reference runs the same four scans over the same memory with the pixel
-// test written inline, without ReadPixel: it is the floor that the memory
-// system sets for these access orders on this machine.
+// centred mark, reporting nanoseconds per pixel read ("ns_per_read"). "reads"
+// counts the pixels that the four scans test when the column scans go one
+// column at a time; FindTrimBox reads columns in strips, which tests each
+// of those pixels once and at most one strip more. The reference runs the
+// column-at-a-time order over the same memory with the pixel test written
+// inline: what that order costs on this machine, where each read of a
+// column scan touches a new cache line.
 //
 //   build/bench/trim_box_bench
 #include <benchmark/benchmark.h>

@@ -7,6 +7,7 @@
 namespace wt {
 namespace detail {
 DrawingState g_drawing;
+MemoryDC::ReadView g_target_view;
 }
 namespace {
 
@@ -22,6 +23,7 @@ std::unique_ptr<Brush> g_fill_brush;
 
 void InitDrawingDefaults() {
   g_drawing = DrawingState{};
+  detail::g_target_view = {};
   g_fill_brush.reset();
   g_drawing.default_brush = &kDefaultBrush;
   g_drawing.default_pen = &kDefaultPen;
@@ -47,6 +49,7 @@ MemoryDC* BeginDrawing(const DrawTarget* target) {
   g_drawing.fill_brush = g_fill_brush.get();
   dc->SetTextColour(0);
   g_drawing.device_context = dc;
+  dc->MirrorViewTo(&detail::g_target_view);
   return dc;
 }
 
@@ -57,6 +60,7 @@ void EndDrawing() {
   dc->SelectPen(g_drawing.previous_pen);
   g_fill_brush.reset();
   g_drawing.fill_brush = nullptr;
+  dc->MirrorViewTo(nullptr);
   g_drawing.device_context = nullptr;
   if (g_drawing.release != nullptr) g_drawing.release();
 }

@@ -52,12 +52,13 @@ int BlitImage(Image* image, int32_t x, int32_t y);
 
 namespace detail {
 extern DrawingState g_drawing;
+// The current target's view, mirrored by its context while drawing lasts;
+// empty without a target.
+extern MemoryDC::ReadView g_target_view;
 }
 
 inline Colour ReadPixel(int32_t x, int32_t y) {
-  const MemoryDC* dc = detail::g_drawing.device_context;
-  if (dc == nullptr) return kInvalidColour;
-  return GetPixel(*dc, x, y);
+  return PixelThroughView(detail::g_target_view, detail::g_drawing.device_context, x, y);
 }
 
 }  // namespace wt

@@ -100,6 +100,8 @@ class Bitmap final : public Image {
   const uint8_t* Pixels() const { return pixels_.get(); }
   uint8_t* Row(int32_t y) { return top_row_ + y * row_step_; }
   const uint8_t* Row(int32_t y) const { return top_row_ + y * row_step_; }
+  // Bytes from one picture row to the next below it; negative when bottom-up.
+  ptrdiff_t RowStep() const { return row_step_; }
 
   std::span<const Colour> Palette() const { return palette_; }
   ChannelMasks16 Masks() const { return masks_; }
@@ -133,7 +135,8 @@ class Bitmap final : public Image {
                                       int bits_per_pixel, RowOrder order,
                                       bool spare_row = false);
   uint8_t NearestIndex(Colour colour) const;
-  Colour IndexedOrPackedColourAt(int32_t x, int32_t y) const;
+  // Reads memory only: loops that call ColourAt keep their loads hoisted.
+  [[gnu::pure]] Colour IndexedOrPackedColourAt(int32_t x, int32_t y) const;
 
   int32_t width_ = 0;
   int32_t height_ = 0;

@@ -4,6 +4,10 @@
 #include <cstring>
 
 namespace wt {
+
+Colour IndexedPixel(const MemoryDC* dc, int32_t x, int32_t y) {
+  return dc->Selected()->ColourAt(x, y);
+}
 namespace {
 
 struct Span {

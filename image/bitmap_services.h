@@ -11,17 +11,32 @@
 
 namespace wt {
 
+// The colour of a pixel of a bitmap that needs its palette or masks; the
+// caller has checked the bounds. Reads memory only, so scans that call it
+// keep their loads hoisted.
+[[gnu::pure]] Colour IndexedPixel(const MemoryDC* dc, int32_t x, int32_t y);
+
+// The colour at (x, y) through a view of the bitmap selected in dc (its own
+// or a mirror of it), or kInvalidColour outside it or when nothing is
+// selected.
+inline Colour PixelThroughView(const MemoryDC::ReadView& view, const MemoryDC* dc, int32_t x,
+                               int32_t y) {
+  // One unsigned compare per axis also catches negative coordinates; the
+  // sides are 0 when nothing is selected.
+  if (static_cast<uint32_t>(x) >= view.width || static_cast<uint32_t>(y) >= view.height) {
+    return kInvalidColour;
+  }
+  if (view.bytes_per_pixel != 0) {
+    const uint8_t* p = view.top_row + y * view.row_step + static_cast<size_t>(x) * view.bytes_per_pixel;
+    return MakeColour(p[2], p[1], p[0]);
+  }
+  return IndexedPixel(dc, x, y);
+}
+
 // The colour of the pixel at (x, y) of the context's bitmap, or
 // kInvalidColour outside it or when nothing is selected.
 inline Colour GetPixel(const MemoryDC& dc, int32_t x, int32_t y) {
-  const Bitmap* bitmap = dc.Selected();
-  // One unsigned compare per axis also catches negative coordinates.
-  if (bitmap == nullptr ||
-      static_cast<uint32_t>(x) >= static_cast<uint32_t>(bitmap->Width()) ||
-      static_cast<uint32_t>(y) >= static_cast<uint32_t>(bitmap->Height())) {
-    return kInvalidColour;
-  }
-  return bitmap->ColourAt(x, y);
+  return PixelThroughView(dc.View(), &dc, x, y);
 }
 
 // Copies width × height pixels from (src_x, src_y) of the source context's

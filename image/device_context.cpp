@@ -2,7 +2,10 @@
 
 namespace wt {
 
-MemoryDC::~MemoryDC() { Deselect(); }
+MemoryDC::~MemoryDC() {
+  Deselect();
+  MirrorViewTo(nullptr);
+}
 
 bool MemoryDC::Select(Image* image) {
   if (!IsBitmap(image)) return false;
@@ -12,12 +15,27 @@ bool MemoryDC::Select(Image* image) {
   Deselect();
   bitmap->selected_in_ = this;
   bitmap_ = bitmap;
+  const int bits = bitmap->BitsPerPixel();
+  SetView({bitmap->Row(0), bitmap->RowStep(), static_cast<uint32_t>(bitmap->Width()),
+           static_cast<uint32_t>(bitmap->Height()), bits >= 24 ? static_cast<uint32_t>(bits / 8) : 0});
   return true;
 }
 
 void MemoryDC::Deselect() {
   if (bitmap_ != nullptr) bitmap_->selected_in_ = nullptr;
   bitmap_ = nullptr;
+  SetView({});
+}
+
+void MemoryDC::MirrorViewTo(ReadView* mirror) {
+  if (mirror_ != nullptr) *mirror_ = {};
+  mirror_ = mirror;
+  if (mirror_ != nullptr) *mirror_ = view_;
+}
+
+void MemoryDC::SetView(const ReadView& view) {
+  view_ = view;
+  if (mirror_ != nullptr) *mirror_ = view;
 }
 
 const Brush* MemoryDC::SelectBrush(const Brush* brush) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -71,6 +72,48 @@ TEST_F(TrimDriverTest, FindsTheBoxOfEveryNonWhitePixel) {
     EXPECT_EQ(box.right, c.want.right);
     EXPECT_EQ(box.bottom, c.want.bottom);
   }
+}
+
+// Wide pictures are scanned a strip of columns at a time: marks on strip
+// edges, several in one strip at different rows, and random scatterings must
+// give the box of every non-white pixel.
+TEST_F(TrimDriverTest, ColumnScansOfWidePicturesFindTheOuterColumns) {
+  struct Case {
+    int32_t w, h;
+    std::vector<std::pair<int32_t, int32_t>> marks;
+  };
+  std::vector<Case> cases = {
+      {200, 9, {{63, 4}}},
+      {200, 9, {{64, 4}}},
+      {200, 9, {{70, 1}, {66, 5}, {65, 8}, {130, 0}, {129, 3}}},
+      {128, 3, {{0, 2}, {127, 0}}},
+      {129, 3, {{128, 1}}},
+      {300, 1, {{5, 0}, {299, 0}}},
+  };
+  std::srand(7);
+  for (int i = 0; i < 40; ++i) {
+    Case c{1 + std::rand() % 300, 1 + std::rand() % 40, {}};
+    for (int n = 1 + std::rand() % 4; n > 0; --n) c.marks.push_back({std::rand() % c.w, std::rand() % c.h});
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    Bitmap* b = White(c.w, c.h);
+    TrimBox want{c.w, c.h, -1, -1};
+    for (auto [x, y] : c.marks) {
+      b->SetColourAt(x, y, MakeColour(0, 0, 0));
+      want = {std::min(want.left, x), std::min(want.top, y), std::max(want.right, x),
+              std::max(want.bottom, y)};
+    }
+    TrimBox box;
+    ASSERT_TRUE(FindTrimBox(c.w - 1, c.h - 1, &box));
+    EXPECT_EQ(box.left, want.left) << c.w << "x" << c.h;
+    EXPECT_EQ(box.top, want.top) << c.w << "x" << c.h;
+    EXPECT_EQ(box.right, want.right) << c.w << "x" << c.h;
+    EXPECT_EQ(box.bottom, want.bottom) << c.w << "x" << c.h;
+  }
+  White(200, 50);
+  TrimBox box;
+  EXPECT_FALSE(FindTrimBox(199, 49, &box));
 }
 
 TEST_F(TrimDriverTest, NearWhiteIsContentAnd32BitFourthByteIsNot) {

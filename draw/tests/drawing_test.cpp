@@ -39,6 +39,24 @@ TEST_F(DrawingTest, ReadPixelNeedsACurrentTarget) {
   EXPECT_EQ(CurrentDrawingState().device_context, nullptr);
 }
 
+// Reads go through a copy of the target's geometry: it must follow the
+// target, from one image to the next, at every depth, and go when the
+// target's bitmap does.
+TEST_F(DrawingTest, ReadPixelFollowsTheTargetAndItsBitmap) {
+  Make(0, 3, 2, MakeColour(1, 2, 3), 32);
+  const Bitmap* packed = Make(1, 2, 4, MakeColour(255, 255, 255), 16);
+  ASSERT_NE(BeginDrawing(ImageDrawTarget(0)), nullptr);
+  EXPECT_EQ(ReadPixel(2, 1), MakeColour(1, 2, 3));
+  EXPECT_EQ(ReadPixel(1, 2), kInvalidColour);
+  EndDrawing();
+  ASSERT_NE(BeginDrawing(ImageDrawTarget(1)), nullptr);
+  EXPECT_NE(packed->ColourAt(1, 3), 0u);
+  EXPECT_EQ(ReadPixel(1, 3), packed->ColourAt(1, 3)) << "a 16-bit target reads through its masks";
+  EXPECT_EQ(ReadPixel(2, 0), kInvalidColour);
+  ReleaseImage(1);
+  EXPECT_EQ(ReadPixel(0, 0), kInvalidColour) << "the bitmap is gone, and nothing of it is read";
+}
+
 TEST_F(DrawingTest, BeginSetsTheStateAndEndRestoresTheContext) {
   Make(0, 2, 2, 0);
   DrawTarget* target = ImageDrawTarget(0);
