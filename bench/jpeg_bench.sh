@@ -6,6 +6,8 @@
 # encode with the same settings, in the same run on the same machine.
 # whitetrim syncs its output to disk before renaming it into place;
 # "reference + sync" pays for the same flush, plain "reference" does not.
+# "reference + copy + sync" also encodes from a copy of the box in fresh
+# memory, the copy that whitetrim's flow makes into an image of its own.
 # Reports wall-time and CPU-time ratios (hyperfine means; CPU time is the
 # steadier figure on a shared machine) and peak-memory ratios
 # (maximum resident set size from /usr/bin/time, median of 3 runs), and
@@ -68,7 +70,8 @@ for name in scan photo; do
   hyperfine --warmup 1 --runs "$runs" --export-json "$work/$name.json" \
     --command-name "whitetrim $name" "$bin $input" \
     --command-name "reference $name" "$ref $input $work/ref-$name.jpg" \
-    --command-name "reference + sync $name" "$ref $input $work/ref-$name.jpg --sync"
+    --command-name "reference + sync $name" "$ref $input $work/ref-$name.jpg --sync" \
+    --command-name "reference + copy + sync $name" "$ref $input $work/ref-$name.jpg --sync --copy"
   cmp "$work/~$name.jpg" "$work/ref-$name.jpg" \
     || echo "warning: whitetrim and the reference wrote different files for $name" >&2
   peak() {  # median maximum resident set size in KiB over 3 runs
@@ -76,21 +79,23 @@ for name in scan photo; do
   }
   trim_kib=$(peak "$bin" "$input")
   ref_kib=$(peak "$ref" "$input" "$work/ref-$name.jpg")
-  summary+=("$name $trim_kib $ref_kib")
+  copy_kib=$(peak "$ref" "$input" "$work/ref-$name.jpg" --copy)
+  summary+=("$name $trim_kib $ref_kib $copy_kib")
 done
 
 /usr/bin/python3 - "$work" "${summary[@]}" <<'PY'
 import json, sys
 work = sys.argv[1]
 for entry in sys.argv[2:]:
-    name, trim_kib, ref_kib = entry.split()
-    trim, ref, ref_sync = json.load(open(f"{work}/{name}.json"))["results"]
+    name, trim_kib, ref_kib, copy_kib = entry.split()
+    trim, ref, ref_sync, ref_copy = json.load(open(f"{work}/{name}.json"))["results"]
     cpu = lambda r: r["user"] + r["system"]
     print(f"{name}: wall whitetrim {trim['mean'] * 1000:.0f} ms, reference {ref['mean'] * 1000:.0f} ms, "
           f"reference + sync {ref_sync['mean'] * 1000:.0f} ms: "
-          f"ratio {trim['mean'] / ref['mean']:.3f} ({trim['mean'] / ref_sync['mean']:.3f} against + sync)")
+          f"ratio {trim['mean'] / ref['mean']:.3f} ({trim['mean'] / ref_sync['mean']:.3f} against + sync, "
+          f"{trim['mean'] / ref_copy['mean']:.3f} against + copy + sync)")
     print(f"{name}: cpu (user + system) whitetrim {cpu(trim) * 1000:.0f} ms, "
           f"reference {cpu(ref) * 1000:.0f} ms: ratio {cpu(trim) / cpu(ref):.3f}")
     print(f"{name}: peak whitetrim {int(trim_kib) / 1024:.0f} MiB, reference {int(ref_kib) / 1024:.0f} MiB: "
-          f"ratio {int(trim_kib) / int(ref_kib):.2f}")
+          f"ratio {int(trim_kib) / int(ref_kib):.2f} ({int(trim_kib) / int(copy_kib):.2f} against + copy)")
 PY

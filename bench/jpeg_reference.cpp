@@ -4,8 +4,10 @@
 // 100 with libjpeg's defaults, baseline not forced, every table written.
 // jpeg_bench.sh sets whitetrim against it.
 //
-//   jpeg_reference INPUT OUTPUT [--sync]
+//   jpeg_reference INPUT OUTPUT [--sync] [--copy]
 // --sync flushes the output to disk before closing it, as whitetrim does.
+// --copy encodes from a copy of the box in fresh memory, as whitetrim's flow
+// copies the trimmed picture into an image of its own before saving it.
 // The pixel buffer is mapped with huge pages asked for, as whitetrim maps
 // its pictures, so that the two differ in their work and not in the cost of
 // first touching their memory.
@@ -62,7 +64,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: jpeg_reference INPUT OUTPUT [--sync]\n");
     return 2;
   }
-  const bool sync = argc > 3 && std::strcmp(argv[3], "--sync") == 0;
+  bool sync = false;
+  bool copy = false;
+  for (int i = 3; i < argc; ++i) {
+    sync = sync || std::strcmp(argv[i], "--sync") == 0;
+    copy = copy || std::strcmp(argv[i], "--copy") == 0;
+  }
   std::FILE* in = std::fopen(argv[1], "rb");
   if (in == nullptr) return 1;
   jpeg_error_mgr errors;
@@ -87,6 +94,18 @@ int main(int argc, char** argv) {
 
   Box box;
   if (!FindBox(rgb, width, height, &box)) return 1;
+  const size_t box_width = box.right - box.left + 1;
+  const size_t box_height = box.bottom - box.top + 1;
+  size_t stride = width * 3;
+  const JSAMPLE* first_row = rgb + (box.top * width + box.left) * 3;
+  if (copy) {
+    JSAMPLE* cropped = MapPixels(box_width * box_height * 3);
+    for (size_t y = 0; y < box_height; ++y) {
+      std::memcpy(cropped + y * box_width * 3, first_row + y * stride, box_width * 3);
+    }
+    first_row = cropped;
+    stride = box_width * 3;
+  }
 
   std::FILE* out = std::fopen(argv[2], "wb");
   if (out == nullptr) return 1;
@@ -95,15 +114,15 @@ int main(int argc, char** argv) {
   errors.trace_level = -1;
   jpeg_create_compress(&compressor);
   jpeg_stdio_dest(&compressor, out);
-  compressor.image_width = static_cast<JDIMENSION>(box.right - box.left + 1);
-  compressor.image_height = static_cast<JDIMENSION>(box.bottom - box.top + 1);
+  compressor.image_width = static_cast<JDIMENSION>(box_width);
+  compressor.image_height = static_cast<JDIMENSION>(box_height);
   compressor.input_components = 3;
   compressor.in_color_space = JCS_RGB;
   jpeg_set_defaults(&compressor);
   jpeg_set_quality(&compressor, 100, FALSE);
   jpeg_start_compress(&compressor, TRUE);
   while (compressor.next_scanline < compressor.image_height) {
-    JSAMPROW row = rgb + ((box.top + compressor.next_scanline) * width + box.left) * 3;
+    JSAMPROW row = const_cast<JSAMPROW>(first_row + compressor.next_scanline * stride);
     jpeg_write_scanlines(&compressor, &row, 1);
   }
   jpeg_finish_compress(&compressor);
