@@ -6,17 +6,11 @@
 
 #include "codecs/jpeg/jpeg_codec.h"
 #include "fuzz/fuzz_stream.h"
-#include "fuzz/fuzz_support.h"
 #include "image/image_decoder.h"
-#include "image/image_loading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (wt::InitDecoderList(), wt::RegisterJpegDecoder() == 1);
   (void)registered;
-  const wt::fuzz::StreamPtr stream = wt::fuzz::OpenBytes(data, size);
-  if (!stream) return 0;
-  if (auto bitmap = wt::DecodeEmbeddedPicture(stream.get())) {
-    wt::fuzz::Keep(wt::fuzz::TouchPixels(*bitmap));
-  }
+  wt::fuzz::DecodeAsEmbeddedPicture(data, size);
   return 0;
 }

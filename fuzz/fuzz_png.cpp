@@ -6,9 +6,7 @@
 
 #include "codecs/png/png_codec.h"
 #include "fuzz/fuzz_stream.h"
-#include "fuzz/fuzz_support.h"
 #include "image/image_decoder.h"
-#include "image/image_loading.h"
 
 #ifdef WHITETRIM_LIBFUZZER
 #include "fuzz/png_chunk_crc.h"
@@ -29,10 +27,6 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (wt::InitDecoderList(), wt::RegisterDecoder(&wt::PngDecoderRecord()));
   (void)registered;
-  const wt::fuzz::StreamPtr stream = wt::fuzz::OpenBytes(data, size);
-  if (!stream) return 0;
-  if (auto bitmap = wt::DecodeEmbeddedPicture(stream.get())) {
-    wt::fuzz::Keep(wt::fuzz::TouchPixels(*bitmap));
-  }
+  wt::fuzz::DecodeAsEmbeddedPicture(data, size);
   return 0;
 }

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "fuzz/fuzz_support.h"
+#include "image/image_loading.h"
+
 namespace wt::fuzz {
 
 struct StreamCloser {
@@ -18,6 +21,14 @@ inline StreamPtr OpenBytes(const uint8_t* data, size_t size) {
   if (size == 0) return nullptr;
   // Opened for reading only: fmemopen never writes through the pointer.
   return StreamPtr(fmemopen(const_cast<uint8_t*>(data), size, "rb"));
+}
+
+// The bytes as a picture embedded in another file: the registered decoders'
+// probe, the store's bitmap and the decode, then every pixel read.
+inline void DecodeAsEmbeddedPicture(const uint8_t* data, size_t size) {
+  const StreamPtr stream = OpenBytes(data, size);
+  if (!stream) return;
+  if (auto bitmap = DecodeEmbeddedPicture(stream.get())) Keep(TouchPixels(*bitmap));
 }
 
 }  // namespace wt::fuzz
