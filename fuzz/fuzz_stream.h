@@ -7,14 +7,12 @@
 #include <memory>
 
 #include "fuzz/fuzz_support.h"
+#include "image/file_ptr.h"
 #include "image/image_loading.h"
 
 namespace wt::fuzz {
 
-struct StreamCloser {
-  void operator()(std::FILE* stream) const { std::fclose(stream); }
-};
-using StreamPtr = std::unique_ptr<std::FILE, StreamCloser>;
+using StreamPtr = FilePtr;
 
 // Null for an empty input (fmemopen wants at least one byte).
 inline StreamPtr OpenBytes(const uint8_t* data, size_t size) {

@@ -87,7 +87,6 @@ bool ReadDibHeader(const ByteSource& source, uint64_t offset, DibHeader* header)
     return false;
   }
   DibHeader h;
-  h.header_size = size;
   int64_t width = 0;
   int64_t height = 0;
   uint32_t planes = 0;

@@ -29,7 +29,6 @@ struct DibMasks {
 };
 
 struct DibHeader {
-  uint32_t header_size = 0;
   int32_t width = 0;   // > 0
   int32_t height = 0;  // rows, > 0 whatever the order
   RowOrder order = RowOrder::kBottomUp;

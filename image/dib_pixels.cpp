@@ -50,18 +50,15 @@ void Expand2BitRow(const uint8_t* from, uint8_t* to, int32_t width) {
   }
 }
 
-}  // namespace
-
+// The depth of the bitmap the rows are read into: the file's own, except 2
+// bits, read as 8. 32-bit bit fields other than blue, green and red bytes
+// are converted to blue, green, red and alpha bytes, still 32 bits.
 int DibBitmapDepth(const DibHeader& header) {
-  if (header.bits_per_pixel == 2) return 8;
-  if (header.bits_per_pixel == 32 &&
-      (!IsBgrBytes(header.masks) ||
-       (header.masks.alpha != 0 && header.masks.alpha != 0xFF000000))) {
-    return 32;  // converted, see ReadDibRows
-  }
-  return header.bits_per_pixel;
+  return header.bits_per_pixel == 2 ? 8 : header.bits_per_pixel;
 }
 
+// True when every pixel of the bitmap's rows (1, 4 or 8 bits) indexes one of
+// the first `colours` palette entries.
 bool IndicesWithin(const Bitmap& bitmap, uint32_t colours) {
   const int bits = bitmap.BitsPerPixel();
   if (bits > 8 || colours >= PaletteCapacity(bits)) return true;
@@ -82,6 +79,8 @@ bool IndicesWithin(const Bitmap& bitmap, uint32_t colours) {
   }
   return true;
 }
+
+}  // namespace
 
 std::unique_ptr<Bitmap> ReadDibRows(const ByteSource& source,
                                     uint64_t pixel_offset,

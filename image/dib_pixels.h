@@ -11,11 +11,6 @@
 
 namespace wt {
 
-// The depth of the bitmap the rows are read into: the file's own, except 2
-// bits (read as 8) and 32-bit bit fields other than blue, green and red bytes
-// (read as 32-bit blue, green, red, alpha).
-int DibBitmapDepth(const DibHeader& header);
-
 // Reads header.height rows of the header's width and depth, padded to 4
 // bytes, from `pixel_offset` into a new bitmap with the header's row order
 // and the palette. Rows of the bitmap's own layout are read straight into
@@ -26,9 +21,4 @@ std::unique_ptr<Bitmap> ReadDibRows(const ByteSource& source,
                                     uint64_t pixel_offset,
                                     const DibHeader& header,
                                     std::span<const Colour> palette);
-
-// True when every pixel of the bitmap's rows (1, 4 or 8 bits) indexes one of
-// the first `colours` palette entries.
-bool IndicesWithin(const Bitmap& bitmap, uint32_t colours);
-
 }  // namespace wt

@@ -9,6 +9,7 @@
 #include "image/byte_source.h"
 #include "image/dib_header.h"
 #include "image/dib_pixels.h"
+#include "image/file_ptr.h"
 #include "image/image_loading.h"
 
 namespace wt {
@@ -23,10 +24,6 @@ constexpr size_t kPngHeadSize = 26;
 
 const std::array<Colour, 2> kMaskPalette = {MakeColour(0, 0, 0),
                                             MakeColour(255, 255, 255)};
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 struct Entry {
   uint64_t offset = 0;
@@ -154,8 +151,7 @@ std::unique_ptr<Icon> DecodePngEntry(const ByteSource& payload) {
       payload.View(0, static_cast<size_t>(payload.Size()), storage);
   if (bytes.empty()) return nullptr;
   // Opened for reading only: fmemopen never writes through the pointer.
-  std::unique_ptr<std::FILE, FileCloser> stream(
-      fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb"));
+  FilePtr stream(fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb"));
   if (!stream) return nullptr;
   std::unique_ptr<Bitmap> colour = DecodeEmbeddedPicture(stream.get());
   if (!colour) return nullptr;

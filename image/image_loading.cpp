@@ -7,6 +7,7 @@
 
 #include "image/bitmap_services.h"
 #include "image/bmp_reader.h"
+#include "image/file_ptr.h"
 #include "image/ico_reader.h"
 #include "image/image_decoder.h"
 #include "image/image_table.h"
@@ -14,11 +15,6 @@
 
 namespace wt {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 struct DecoderList {
   std::array<const ImageDecoder*, kMaxDecoders> decoders{};

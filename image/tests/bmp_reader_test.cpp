@@ -17,6 +17,7 @@ namespace {
 
 using testing::Append32;
 using testing::BuildBmp;
+using testing::ColoursOf;
 using testing::CorpusDir;
 using testing::CorpusFiles;
 using testing::DibLayout;
@@ -366,14 +367,6 @@ TEST(BmpReader, MissingFileAndDirectoryAreRefused) {
 }
 
 // Colours of the picture's rows, top row first.
-std::vector<Colour> ColoursOf(const Bitmap& bitmap) {
-  std::vector<Colour> colours;
-  for (int32_t y = 0; y < bitmap.Height(); ++y) {
-    for (int32_t x = 0; x < bitmap.Width(); ++x) colours.push_back(bitmap.ColourAt(x, y));
-  }
-  return colours;
-}
-
 TEST(BmpReaderRle, SkippedPixelsTakeIndexZero) {
   const Colour k0 = MakeColour(9, 9, 9), red = MakeColour(255, 0, 0),
                blue = MakeColour(0, 0, 255);

@@ -14,6 +14,7 @@ namespace wt {
 namespace {
 
 using testing::Append16;
+using testing::ColoursOf;
 using testing::Append32;
 using testing::BuildDib;
 using testing::CorpusDir;
@@ -75,14 +76,6 @@ std::vector<int> MaskBits(const Bitmap& mask) {
     }
   }
   return bits;
-}
-
-std::vector<Colour> ColoursOf(const Bitmap& bitmap) {
-  std::vector<Colour> colours;
-  for (int32_t y = 0; y < bitmap.Height(); ++y) {
-    for (int32_t x = 0; x < bitmap.Width(); ++x) colours.push_back(bitmap.ColourAt(x, y));
-  }
-  return colours;
 }
 
 const Colour kRed = MakeColour(255, 0, 0);

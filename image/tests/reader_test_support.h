@@ -71,6 +71,15 @@ inline std::vector<uint8_t> BuildDib(const DibLayout& layout) {
   return dib;
 }
 
+// Every pixel of the bitmap, row by row from the top.
+inline std::vector<Colour> ColoursOf(const Bitmap& bitmap) {
+  std::vector<Colour> colours;
+  for (int32_t y = 0; y < bitmap.Height(); ++y) {
+    for (int32_t x = 0; x < bitmap.Width(); ++x) colours.push_back(bitmap.ColourAt(x, y));
+  }
+  return colours;
+}
+
 // Offsets of the BMP headers' fields, from the start of the file.
 namespace bmp {
 inline constexpr size_t kFileSize = 2;

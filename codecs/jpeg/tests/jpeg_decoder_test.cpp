@@ -11,6 +11,7 @@
 #include "codecs/jpeg/jpeg_row_writer.h"
 #include "codecs/jpeg/jpeg_scan_limit.h"
 #include "codecs/jpeg/tests/jpeg_test_support.h"
+#include "image/file_ptr.h"
 #include "image/image_loading.h"
 #include "image/image_table.h"
 #include "image/memory_limit.h"
@@ -24,11 +25,6 @@ using test::JpegFixture;
 using test::Picture;
 
 constexpr uint8_t kUntouched = 0xA5;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // What the decoder made of one file: the probe's result and, after an
 // accepting probe, the rows of a DecodeBuffer whose padding was preset.
