@@ -9,6 +9,7 @@
 
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/jpeg/jpeg_errors.h"
+#include "codecs/jpeg/jpeg_row_writer.h"
 #include "image/image_encoder.h"
 #include "image/output_file.h"
 
@@ -19,16 +20,9 @@ namespace {
 // The library takes the EncodeBuffer's blue, green, red rows as they are.
 constexpr J_COLOR_SPACE kRowColourSpace = JCS_EXT_BGR;
 #else
+// Rows go through JpegCopyRow: swapping the outer channels turns blue,
+// green, red into red, green, blue as well.
 constexpr J_COLOR_SPACE kRowColourSpace = JCS_RGB;
-
-// Blue, green, red to red, green, blue, for a library without BGR input.
-void ToRgb(const uint8_t* source, uint8_t* target, uint32_t width) {
-  for (uint32_t x = 0; x < width; ++x, source += 3, target += 3) {
-    target[0] = source[2];
-    target[1] = source[1];
-    target[2] = source[0];
-  }
-}
 #endif
 
 }  // namespace
@@ -69,7 +63,7 @@ int JpegEncode(const char* path, const uint8_t* buffer, int32_t width,
     // The library only reads its input rows.
     JSAMPROW rows[1] = {const_cast<JSAMPLE*>(row)};
 #else
-    ToRgb(row, scratch.get(), compressor.image_width);
+    JpegCopyRow(row, scratch.get(), compressor.image_width);
     JSAMPROW rows[1] = {scratch.get()};
 #endif
     jpeg_write_scanlines(&compressor, rows, 1);
