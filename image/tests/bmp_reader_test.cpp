@@ -23,7 +23,7 @@ using testing::CorpusFiles;
 using testing::DibLayout;
 using testing::Put16;
 using testing::Put32;
-using testing::ReadWholeFile;
+using testing::ReadFileBytes;
 using testing::TestNameOf;
 namespace bmp = testing::bmp;
 
@@ -140,7 +140,7 @@ TEST_P(BmpSuiteGood, LoadsWithReferencePixelsAtOwnDepth) {
   const std::unique_ptr<Bitmap> bitmap = LoadBmpFile(path.c_str());
   ExpectMatchesReference(bitmap.get(), ReferenceFor(GetParam(), kGoodReferences));
   if (bitmap) {
-    EXPECT_EQ(bitmap->BitsPerPixel(), StatedDepth(ReadWholeFile(path)));
+    EXPECT_EQ(bitmap->BitsPerPixel(), StatedDepth(ReadFileBytes(path)));
   }
 }
 
@@ -186,7 +186,7 @@ const std::map<std::string, std::string> kQuestionableThatLoad = {
 class BmpSuiteQuestionable : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BmpSuiteQuestionable, LoadsRightOrIsRefused) {
-  const std::vector<uint8_t> file = ReadWholeFile(CorpusDir() / kSuite / "q" / GetParam());
+  const std::vector<uint8_t> file = ReadFileBytes(CorpusDir() / kSuite / "q" / GetParam());
   ASSERT_FALSE(file.empty());
   const std::unique_ptr<Bitmap> bitmap = DecodeBmp(file);
   const auto expected = kQuestionableThatLoad.find(GetParam());

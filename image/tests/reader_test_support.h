@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/bitmap.h"
+#include "tests/support/test_files.h"
 
 namespace wt::testing {
 
@@ -106,32 +107,6 @@ inline std::vector<uint8_t> BuildBmp(const DibLayout& layout) {
   Append32(file, static_cast<uint32_t>(14 + dib.size() - layout.pixels.size()));
   file.insert(file.end(), dib.begin(), dib.end());
   return file;
-}
-
-inline std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline std::filesystem::path CorpusDir() {
-  if (const char* env = std::getenv("WHITETRIM_CORPUS")) return env;
-#ifdef WHITETRIM_CORPUS_DIR
-  return WHITETRIM_CORPUS_DIR;
-#else
-  return {};
-#endif
-}
-
-// The names of the files in a corpus folder, sorted; empty when absent.
-inline std::vector<std::string> CorpusFiles(const std::string& folder,
-                                            const std::string& extension) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(CorpusDir() / folder, error)) {
-    if (entry.path().extension() == extension) names.push_back(entry.path().filename());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A test name from a file name: letters, digits and underscores only.

@@ -89,11 +89,11 @@ class JpegDecoderTest : public ::testing::Test {
  protected:
   void TearDown() override { SetPixelMemoryLimit(0); }
   std::string Write(const std::string& name, const Bytes& bytes) {
-    const std::string path = folder_ / name;
-    test::WriteFileBytes(path, bytes);
+    const std::string path = folder_.Path(name);
+    EXPECT_TRUE(test::WriteFileBytes(path, bytes));
     return path;
   }
-  test::ScratchFolder folder_;
+  test::TempFolder folder_;
 };
 
 // ---- Pixels, checked against djpeg with the integer IDCT ----

@@ -125,13 +125,13 @@ std::vector<QuantTable> QuantTables(const std::vector<Segment>& segments) {
 class JpegEncoderTest : public ::testing::Test {
  protected:
   Bytes Encode(const EncodeBuffer& picture, uint32_t flags, const std::string& name = "~out.jpg") {
-    const std::string path = folder_ / name;
+    const std::string path = folder_.Path(name);
     EXPECT_EQ(JpegEncode(path.c_str(), picture.bytes.data(), picture.width, picture.height,
                          picture.stride, flags),
               1);
     return test::ReadFileBytes(path);
   }
-  test::ScratchFolder folder_;
+  test::TempFolder folder_;
 };
 
 // Orientation, channel order, stride, padding and every parameter at once:
@@ -233,12 +233,12 @@ TEST_F(JpegEncoderTest, FlagsPickTheQuality) {
 }
 
 TEST_F(JpegEncoderTest, ReplacesAnExistingFileAndRefusesAMissingFolder) {
-  test::WriteFileBytes(folder_ / "~out.jpg", {'o', 'l', 'd'});
+  ASSERT_TRUE(test::WriteFileBytes(folder_.Path("~out.jpg"), {'o', 'l', 'd'}));
   const Bytes file = Encode(EncodeBuffer(8, 8), 10);
   EXPECT_TRUE(test::HasJpegPrefix(file));
   EXPECT_EQ(folder_.Names(), std::vector<std::string>{"~out.jpg"});
   const EncodeBuffer picture(8, 8);
-  const std::string missing = folder_ / "none/~out.jpg";
+  const std::string missing = folder_.Path("none/~out.jpg");
   EXPECT_EQ(JpegEncode(missing.c_str(), picture.bytes.data(), 8, 8, picture.stride, 10), 0);
   EXPECT_EQ(folder_.Names(), std::vector<std::string>{"~out.jpg"});
 }
@@ -248,7 +248,7 @@ TEST_F(JpegEncoderTest, RegistersOnceForTheJpegFormat) {
   EXPECT_EQ(RegisterJpegEncoder(), 1);
   EXPECT_EQ(RegisterJpegEncoder(), 1);
   const EncodeBuffer picture(8, 8);
-  const std::string path = folder_ / "~via_list.jpg";
+  const std::string path = folder_.Path("~via_list.jpg");
   EXPECT_EQ(DispatchEncoder(path.c_str(), picture.bytes.data(), kJpegFormat, 8, 8, picture.stride, 10), 1);
   EXPECT_EQ(test::ReadFileBytes(path), ReferenceEncode(picture, 100));
 }
@@ -268,9 +268,9 @@ void EncodeIntoSmallFiles(const std::string& path, const EncodeBuffer& picture) 
 
 TEST_F(JpegEncoderDeathTest, LibraryErrorEndsTheProcessAndLeavesNoPartialFile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string path = folder_ / "~out.jpg";
+  const std::string path = folder_.Path("~out.jpg");
   const Bytes old = {'o', 'l', 'd'};
-  test::WriteFileBytes(path, old);
+  ASSERT_TRUE(test::WriteFileBytes(path, old));
   const EncodeBuffer wide(70000, 1);
   EXPECT_EXIT(JpegEncode(path.c_str(), wide.bytes.data(), 70000, 1, wide.stride, 10),
               ::testing::ExitedWithCode(1), "Maximum supported image dimension is 65500 pixels");

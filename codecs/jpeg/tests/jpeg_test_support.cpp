@@ -167,40 +167,8 @@ std::vector<uint8_t> AllMarkers(const Bytes& file) {
   return markers;
 }
 
-Bytes ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFileBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-ScratchFolder::ScratchFolder() {
-  char pattern[] = "/tmp/whitetrim-jpeg-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::vector<std::string> ScratchFolder::Names() const {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string CorpusFile(const std::string& name) {
-  const char* corpus = std::getenv("WHITETRIM_CORPUS");
-  return std::string(corpus != nullptr ? corpus : "/work/shared/corpus") + "/jpeg/" + name;
+  return (testing::CorpusDir() / "jpeg" / name).string();
 }
 
 }  // namespace wt::test

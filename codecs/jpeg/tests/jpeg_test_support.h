@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_files.h"
+
 namespace wt::test {
 
 using Bytes = std::vector<uint8_t>;
@@ -63,24 +65,11 @@ inline bool HasJpegPrefix(const Bytes& file) {
   return file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8;
 }
 
-Bytes ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const Bytes& bytes);
+using testing::ReadFileBytes;
+using testing::TempFolder;
+using testing::WriteFileBytes;
 
-// A private folder under /tmp, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  std::vector<std::string> Names() const;
-
- private:
-  std::string path_;
-};
-
+// A file of the JPEG conformance suite.
 std::string CorpusFile(const std::string& name);
 
 }  // namespace wt::test

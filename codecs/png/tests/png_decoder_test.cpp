@@ -152,21 +152,13 @@ TEST_F(PngDecoderTest, SamplesBecomeBlueGreenRedBytes) {
   }
 }
 
-std::string PngSuite() {
-  const char* corpus = std::getenv("WHITETRIM_CORPUS");
-  return std::string(corpus != nullptr ? corpus : "") + "/pngsuite";
-}
+std::string PngSuite() { return (testing::CorpusDir() / "pngsuite").string(); }
 
 std::vector<fs::path> SuiteFiles(bool corrupt) {
   std::vector<fs::path> files;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(PngSuite(), error)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.path().extension() == ".png" && (name[0] == 'x') == corrupt) {
-      files.push_back(entry.path());
-    }
+  for (const std::string& name : testing::CorpusFiles("pngsuite", ".png")) {
+    if ((name[0] == 'x') == corrupt) files.push_back(fs::path(PngSuite()) / name);
   }
-  std::sort(files.begin(), files.end());
   return files;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_files.h"
+
 namespace wt::testing {
 
 using Bytes = std::vector<uint8_t>;
@@ -41,23 +43,5 @@ void FixCrc(Bytes* file, const ChunkPlace& chunk);
 // zlib's compress and uncompress; empty on failure.
 Bytes Deflate(const Bytes& raw);
 Bytes Inflate(const Bytes& compressed);
-
-Bytes ReadFileBytes(const std::string& path);
-bool WriteFileBytes(const std::string& path, const Bytes& bytes);
-
-// A fresh folder under the system's temporary folder, removed with its
-// files when the object goes.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
-  std::vector<std::string> Names() const;
-
- private:
-  std::string folder_;
-};
 
 }  // namespace wt::testing
