@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   wt::ReleaseAllImages();
-  const std::size_t slash = input.rfind('/');
   unlink(input.c_str());
-  unlink((input.substr(0, slash + 1) + "~" + input.substr(slash + 1)).c_str());
+  unlink(wt::TrimmedPathOf(input).c_str());
   return 0;
 }

@@ -25,7 +25,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (wt::InitDecoderList(), wt::RegisterDecoder(&wt::PngDecoderRecord()));
+  static const bool registered = (wt::InitDecoderList(), wt::RegisterPngDecoder(), true);
   (void)registered;
   wt::fuzz::DecodeAsEmbeddedPicture(data, size);
   return 0;

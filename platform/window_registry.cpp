@@ -107,13 +107,6 @@ bool EnableWindow(WindowHandle window, bool enable) {
   return was_disabled;
 }
 
-std::string WindowTitleOf(WindowHandle window) {
-  Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
-  const RegisteredWindow* entry = Find(registry, window);
-  return entry != nullptr ? entry->description.title : std::string();
-}
-
 WindowHandle ForegroundWindow() {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);

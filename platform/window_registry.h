@@ -48,7 +48,6 @@ bool IsWindowVisible(WindowHandle window);
 bool IsWindowEnabled(WindowHandle window);
 // Enables or disables the window; true when it was disabled before.
 bool EnableWindow(WindowHandle window, bool enable);
-std::string WindowTitleOf(WindowHandle window);
 
 WindowHandle ForegroundWindow();
 // Makes a registered window (or none) the foreground window.
@@ -63,8 +62,6 @@ class DialogWindowScope {
   ~DialogWindowScope();
   DialogWindowScope(const DialogWindowScope&) = delete;
   DialogWindowScope& operator=(const DialogWindowScope&) = delete;
-
-  WindowHandle Window() const { return window_; }
 
  private:
   WindowHandle window_;
