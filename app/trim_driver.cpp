@@ -67,49 +67,29 @@ int32_t NextStripColumns(int32_t columns) {
   return columns < kMaxStripColumns ? columns * 2 : columns;
 }
 
-// The leftmost column holding a pixel other than BackgroundColour, or -1.
-int32_t FirstContentColumnFromLeft(int32_t last_column, int32_t last_row) {
+// The first column, from the left (step 1) or from the right (step -1),
+// holding a pixel other than BackgroundColour, or -1.
+int32_t FirstContentColumn(int32_t last_column, int32_t last_row, int32_t step) {
+  const int32_t edge = step > 0 ? last_column : 0;
   int32_t columns = kFirstStripColumns;
-  for (int32_t first = 0; first <= last_column; columns = NextStripColumns(columns)) {
-    const int32_t last = last_column - first < columns ? last_column : first + columns - 1;
+  for (int32_t near = step > 0 ? 0 : last_column;; columns = NextStripColumns(columns)) {
+    const int32_t beyond_near = (edge - near) * step;  // columns after `near`
+    const int32_t far = beyond_near < columns ? edge : near + step * (columns - 1);
     int32_t found = -1;
-    int32_t end = last;
-    for (int32_t y = 0; y <= last_row && found != first; ++y) {
-      for (int32_t x = first; x <= end; ++x) {
+    int32_t stop = far + step;  // one past the columns still worth reading
+    for (int32_t y = 0; y <= last_row && found != near; ++y) {
+      for (int32_t x = near; x != stop; x += step) {
         if (ReadPixel(x, y) != BackgroundColour) {
           found = x;
-          end = x - 1;
+          stop = x;
           break;
         }
       }
     }
     if (found >= 0) return found;
-    if (last == last_column) break;
-    first = last + 1;
+    if (far == edge) return -1;
+    near = far + step;
   }
-  return -1;
-}
-
-// The rightmost such column, or -1.
-int32_t FirstContentColumnFromRight(int32_t last_column, int32_t last_row) {
-  int32_t columns = kFirstStripColumns;
-  for (int32_t last = last_column; last >= 0; columns = NextStripColumns(columns)) {
-    const int32_t first = last < columns ? 0 : last - columns + 1;
-    int32_t found = -1;
-    int32_t end = first;
-    for (int32_t y = last_row; y >= 0 && found != last; --y) {
-      for (int32_t x = last; x >= end; --x) {
-        if (ReadPixel(x, y) != BackgroundColour) {
-          found = x;
-          end = x + 1;
-          break;
-        }
-      }
-    }
-    if (found >= 0) return found;
-    last = first - 1;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -130,7 +110,7 @@ void ShutDown() { ReleaseAllImages(); }
 
 bool FindTrimBox(int32_t last_column, int32_t last_row, TrimBox* box) {
   BeginDrawing(ImageDrawTarget(0));
-  const int32_t left = FirstContentColumnFromLeft(last_column, last_row);
+  const int32_t left = FirstContentColumn(last_column, last_row, 1);
   const bool found = left >= 0;
   if (found) {
     box->left = left;
@@ -141,7 +121,7 @@ bool FindTrimBox(int32_t last_column, int32_t last_row, TrimBox* box) {
         }
       }
     }();
-    box->right = FirstContentColumnFromRight(last_column, last_row);
+    box->right = FirstContentColumn(last_column, last_row, -1);
     [&] {
       for (int32_t y = last_row; y >= 0; --y) {
         for (int32_t x = last_column; x >= 0; --x) {
