@@ -46,6 +46,16 @@ def white_with_mark(width, height, box, colour=(0, 0, 0)):
             for y in range(height) for x in range(width)]
 
 
+def bounding_box(width, height, data):
+    """Inclusive (left, top, right, bottom) of the pixels that are not pure
+    white, or None for a blank picture."""
+    xs = [i % width for i, p in enumerate(data) if p != (255, 255, 255)]
+    ys = [i // width for i, p in enumerate(data) if p != (255, 255, 255)]
+    if not xs:
+        return None
+    return min(xs), min(ys), max(xs), max(ys)
+
+
 def crop(width, data, box):
     left, top, right, bottom = box
     return [data[y * width + x] for y in range(top, bottom + 1) for x in range(left, right + 1)]

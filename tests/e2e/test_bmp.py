@@ -11,7 +11,7 @@ import unittest
 
 from PIL import Image
 
-from e2e_support import CORPUS, TempDirTestCase, pixels, run
+from e2e_support import CORPUS, TempDirTestCase, bounding_box, crop, pixels, run
 
 SUITE = os.path.join(CORPUS, "bmpsuite")
 WHITE = (255, 255, 255)
@@ -44,11 +44,8 @@ def trimmed_reference(name):
         rgb = im.convert("RGB")
         width, height = rgb.size
         data = list(rgb.getdata())
-    xs = [i % width for i, p in enumerate(data) if p != WHITE]
-    ys = [i // width for i, p in enumerate(data) if p != WHITE]
-    left, top, right, bottom = min(xs), min(ys), max(xs), max(ys)
-    crop = [data[y * width + x] for y in range(top, bottom + 1) for x in range(left, right + 1)]
-    return right - left + 1, bottom - top + 1, crop
+    left, top, right, bottom = box = bounding_box(width, height, data)
+    return right - left + 1, bottom - top + 1, crop(width, data, box)
 
 
 def bmp_bytes(width, height, bits=24, pixel_bytes=b"", compression=0, palette=b"",

@@ -9,17 +9,11 @@ import unittest
 
 from PIL import Image
 
-from e2e_support import BIN, CORPUS, TempDirTestCase, pixels, run, save_rgb, white_with_mark
+from e2e_support import (BIN, CORPUS, TempDirTestCase, bounding_box, crop, pixels, run, save_rgb,
+                         white_with_mark)
 
 WIDTH, HEIGHT = 64, 48
 MARK = (10, 8, 41, 29)  # left, top, right, bottom, on 8-pixel block edges
-
-
-def non_white_box(width, height, data):
-    """The inclusive box of the pixels that are not pure white."""
-    xs = [i % width for i, p in enumerate(data) if p != (255, 255, 255)]
-    ys = [i // width for i, p in enumerate(data) if p != (255, 255, 255)]
-    return min(xs), min(ys), max(xs), max(ys)
 
 
 class JpegTrimTest(TempDirTestCase):
@@ -36,12 +30,12 @@ class JpegTrimTest(TempDirTestCase):
     def assert_trimmed_jpeg(self, output, source):
         """`output` is a JPEG holding the non-white box of `source`."""
         width, height, data = source
-        left, top, right, bottom = non_white_box(width, height, data)
+        left, top, right, bottom = bounding_box(width, height, data)
         with Image.open(output) as written:
             self.assertEqual(written.format, "JPEG")
             self.assertEqual(written.size, (right - left + 1, bottom - top + 1))
             got = list(written.convert("RGB").getdata())
-        want = [data[y * width + x] for y in range(top, bottom + 1) for x in range(left, right + 1)]
+        want = crop(width, data, (left, top, right, bottom))
         worst = max(abs(a - b) for g, w in zip(got, want) for a, b in zip(g, w))
         # Re-encoded at quality 100 with chroma halved both ways: colour
         # bleeds a little across the mark's edge, nowhere else.

@@ -9,7 +9,7 @@ import zlib
 
 from PIL import Image
 
-from e2e_support import CORPUS, TempDirTestCase, crop, pixels, run, save_rgb
+from e2e_support import CORPUS, TempDirTestCase, bounding_box, crop, pixels, run, save_rgb
 
 SUITE = os.path.join(CORPUS, "pngsuite")
 WHITE = (255, 255, 255)
@@ -32,16 +32,6 @@ def expected_rgb(path):
         else:
             data = list(im.convert("RGB").getdata())
         return im.size[0], im.size[1], data
-
-
-def bounding_box(width, height, data):
-    """Inclusive (left, top, right, bottom) of the pixels that are not white,
-    or None for a blank picture."""
-    xs = [i % width for i, p in enumerate(data) if p != WHITE]
-    ys = [i // width for i, p in enumerate(data) if p != WHITE]
-    if not xs:
-        return None
-    return min(xs), min(ys), max(xs), max(ys)
 
 
 def chunks(path):
