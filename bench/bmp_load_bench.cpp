@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "image/bmp_reader.h"
+#include "image/image_saving.h"
 #include "image/pixel_memory.h"
 
 namespace wt {
@@ -23,10 +24,6 @@ namespace {
 constexpr int32_t kWidth = 5000;
 constexpr int32_t kHeight = 7000;
 
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // Writes the picture once per process into a temporary folder.
 const std::string& PicturePath() {
   static const std::string path = [] {
@@ -34,26 +31,12 @@ const std::string& PicturePath() {
     if (mkdtemp(folder) == nullptr) std::abort();
     const std::string file = std::string(folder) + "/picture.bmp";
     const size_t stride = (kWidth * 3 + 3) & ~size_t{3};
-    std::vector<uint8_t> headers(54);
-    headers[0] = 'B';
-    headers[1] = 'M';
-    Put32(&headers[2], static_cast<uint32_t>(54 + stride * kHeight));
-    Put32(&headers[10], 54);
-    Put32(&headers[14], 40);
-    Put32(&headers[18], kWidth);
-    Put32(&headers[22], kHeight);
-    headers[26] = 1;
-    headers[28] = 24;
-    std::vector<uint8_t> row(stride);
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr || std::fwrite(headers.data(), 1, headers.size(), out) != headers.size()) {
-      std::abort();
-    }
+    std::vector<uint8_t> rows(stride * kHeight);
     for (int32_t y = 0; y < kHeight; ++y) {
+      uint8_t* row = rows.data() + size_t(y) * stride;
       for (size_t i = 0; i < kWidth * 3; ++i) row[i] = static_cast<uint8_t>((i * 7 + y) % 250);
-      if (std::fwrite(row.data(), 1, row.size(), out) != row.size()) std::abort();
     }
-    std::fclose(out);
+    if (WriteBmpFile(file.c_str(), rows.data(), kWidth, kHeight, stride) == 0) std::abort();
     return file;
   }();
   return path;
