@@ -169,10 +169,7 @@ struct SuiteHeader {
 };
 SuiteHeader HeaderOf(const fs::path& file) {
   const Bytes bytes = testing::ReadFileBytes(file.string());
-  auto get32 = [&](size_t at) {
-    return static_cast<int32_t>(uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 |
-                                uint32_t{bytes[at + 2]} << 8 | bytes[at + 3]);
-  };
+  auto get32 = [&](size_t at) { return static_cast<int32_t>(testing::Get32(bytes, at)); };
   return {get32(16), get32(20), bytes[25]};
 }
 

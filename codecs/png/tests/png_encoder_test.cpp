@@ -17,6 +17,7 @@ namespace {
 
 using testing::Bytes;
 using testing::ChunkPlace;
+using testing::Get32;
 
 // An EncodeBuffer as the store hands it over: bottom-up rows, one spare row,
 // padding bytes that must never reach the file.
@@ -48,11 +49,6 @@ EncodeBuffer MakeBuffer(int32_t width, int32_t height, unsigned seed) {
 int Encode(const std::string& path, const EncodeBuffer& buffer, uint32_t flags = 7) {
   return PngEncoderRecord().Encode(path.c_str(), buffer.bytes.data(), buffer.width,
                                    buffer.height, buffer.stride, flags);
-}
-
-uint32_t Get32(const Bytes& bytes, size_t at) {
-  return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 |
-         uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
 }
 
 class PngEncoderTest : public ::testing::Test {

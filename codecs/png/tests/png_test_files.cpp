@@ -21,11 +21,6 @@ void Put32At(uint8_t* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
-uint32_t Get32(const Bytes& in, size_t at) {
-  return uint32_t{in[at]} << 24 | uint32_t{in[at + 1]} << 16 |
-         uint32_t{in[at + 2]} << 8 | in[at + 3];
-}
-
 uint32_t CrcOf(const uint8_t* bytes, size_t size) {
   return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), bytes, static_cast<uInt>(size)));
 }
@@ -33,6 +28,11 @@ uint32_t CrcOf(const uint8_t* bytes, size_t size) {
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 }  // namespace
+
+uint32_t Get32(const Bytes& in, size_t at) {
+  return uint32_t{in[at]} << 24 | uint32_t{in[at + 1]} << 16 |
+         uint32_t{in[at + 2]} << 8 | in[at + 3];
+}
 
 Bytes EncodeChunk(const std::string& type, const Bytes& data) {
   Bytes chunk(12 + data.size());

@@ -37,6 +37,9 @@ struct ChunkPlace {
 // The chunks of a PNG file in order; empty when the signature is wrong.
 std::vector<ChunkPlace> ListChunks(const Bytes& file);
 
+// The big-endian 32-bit number at `at`, as PNG stores its numbers.
+uint32_t Get32(const Bytes& in, size_t at);
+
 // Recomputes the CRC of the chunk in place.
 void FixCrc(Bytes* file, const ChunkPlace& chunk);
 
