@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "image/bmp_reader.h"
-#include "image/image_saving.h"
+#include "codecs/bmp/bmp_reader.h"
+#include "codecs/bmp/bmp_writer.h"
 #include "image/pixel_memory.h"
 
 namespace wt {

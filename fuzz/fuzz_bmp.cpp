@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "image/bmp_reader.h"
+#include "codecs/bmp/bmp_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (auto bitmap = wt::DecodeBmp({data, size})) wt::fuzz::Keep(wt::fuzz::TouchPixels(*bitmap));

@@ -5,7 +5,7 @@
 
 #include "app/trim_driver.h"
 #include "fuzz/fuzz_support.h"
-#include "image/ico_reader.h"
+#include "codecs/ico/ico_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = (wt::StartUp(), true);

@@ -6,9 +6,9 @@
 #include <array>
 
 #include "image/bitmap_services.h"
-#include "image/bmp_reader.h"
+#include "codecs/bmp/bmp_reader.h"
 #include "image/file_ptr.h"
-#include "image/ico_reader.h"
+#include "codecs/ico/ico_reader.h"
 #include "image/image_decoder.h"
 #include "image/image_table.h"
 #include "image/memory_limit.h"

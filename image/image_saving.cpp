@@ -1,5 +1,6 @@
 #include "image/image_saving.h"
 
+#include "codecs/bmp/bmp_writer.h"
 #include "image/bitmap_services.h"
 #include "image/image_decoder.h"
 #include "image/image_table.h"

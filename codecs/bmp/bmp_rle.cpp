@@ -1,4 +1,4 @@
-#include "image/bmp_rle.h"
+#include "codecs/bmp/bmp_rle.h"
 
 namespace wt {
 namespace {

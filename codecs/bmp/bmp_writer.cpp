@@ -1,7 +1,8 @@
+#include "codecs/bmp/bmp_writer.h"
+
 #include <array>
 #include <limits>
 
-#include "image/image_saving.h"
 #include "image/output_file.h"
 
 namespace wt {

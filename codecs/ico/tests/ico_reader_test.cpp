@@ -1,4 +1,4 @@
-#include "image/ico_reader.h"
+#include "codecs/ico/ico_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "image/byte_source.h"
 #include "image/image_decoder.h"
-#include "image/tests/reader_test_support.h"
+#include "codecs/bmp/tests/reader_test_support.h"
 
 namespace wt {
 namespace {

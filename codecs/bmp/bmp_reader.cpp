@@ -1,14 +1,14 @@
-#include "image/bmp_reader.h"
+#include "codecs/bmp/bmp_reader.h"
 
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <vector>
 
-#include "image/bmp_rle.h"
+#include "codecs/bmp/bmp_rle.h"
 #include "image/byte_source.h"
-#include "image/dib_header.h"
-#include "image/dib_pixels.h"
+#include "codecs/bmp/dib_header.h"
+#include "codecs/bmp/dib_pixels.h"
 #include "image/memory_limit.h"
 
 namespace wt {

@@ -1,4 +1,4 @@
-#include "image/dib_header.h"
+#include "codecs/bmp/dib_header.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "image/ico_reader.h"
+#include "codecs/ico/ico_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "image/byte_source.h"
-#include "image/dib_header.h"
-#include "image/dib_pixels.h"
+#include "codecs/bmp/dib_header.h"
+#include "codecs/bmp/dib_pixels.h"
 #include "image/file_ptr.h"
 #include "image/image_loading.h"
 

@@ -1,4 +1,4 @@
-#include "image/dib_pixels.h"
+#include "codecs/bmp/dib_pixels.h"
 
 #include <bit>
 #include <vector>

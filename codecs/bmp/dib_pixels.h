@@ -7,7 +7,7 @@
 
 #include "image/bitmap.h"
 #include "image/byte_source.h"
-#include "image/dib_header.h"
+#include "codecs/bmp/dib_header.h"
 
 namespace wt {
 

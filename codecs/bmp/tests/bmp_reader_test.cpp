@@ -1,4 +1,4 @@
-#include "image/bmp_reader.h"
+#include "codecs/bmp/bmp_reader.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image/memory_limit.h"
-#include "image/tests/reader_test_support.h"
+#include "codecs/bmp/tests/reader_test_support.h"
 
 namespace wt {
 namespace {
