@@ -12,6 +12,8 @@
 #include "image/image_saving.h"
 #include "image/image_table.h"
 #include "platform/dialogs.h"
+#include "platform/output_permissions.h"
+#include "platform/process_signals.h"
 #include "platform/program_arguments.h"
 
 namespace wt {
@@ -174,14 +176,19 @@ int TrimLoadedPicture(const std::string& path) {
   uint32_t flags = 0;
   const std::string output = TrimmedPathOf(path);
   if (!FormatOf(LowerCaseOf(FileExtensionOf(path)), &format, &flags) ||
-      !IsOwnFolderOutput(path, output) ||
-      SaveImageFile(1, output.c_str(), format, flags) == 0) {
+      !IsOwnFolderOutput(path, output)) {
     return Fail("can't save image!");
   }
+  // The output's permission bits follow the picture's.
+  SetOutputSource(path.c_str());
+  const int saved = SaveImageFile(1, output.c_str(), format, flags);
+  SetOutputSource(nullptr);
+  if (saved == 0) return Fail("can't save image!");
   return kExitDone;
 }
 
 int RunWhitetrim() {
+  PrepareProcessSignals();
   StartUp();
   const int status = TrimPicture(NextProgramArgument());
   ShutDown();

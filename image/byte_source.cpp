@@ -1,12 +1,13 @@
 #include "image/byte_source.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include "platform/picture_files.h"
 
 namespace wt {
 
@@ -32,12 +33,10 @@ std::span<const uint8_t> MemorySource::View(uint64_t offset, size_t length,
 
 FileSource::FileSource(const char* path) {
   if (path == nullptr) return;
-  // Non-blocking only so that a FIFO cannot hold the open; reads of a
-  // regular file are not affected by it.
-  fd_ = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  fd_ = OpenPictureFile(path);
   if (fd_ < 0) return;
   struct stat info {};
-  if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+  if (fstat(fd_, &info) != 0 || info.st_size < 0) {
     close(fd_);
     fd_ = -1;
     return;

@@ -1,6 +1,5 @@
 #include "image/image_loading.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,6 +11,7 @@
 #include "image/image_decoder.h"
 #include "image/image_table.h"
 #include "image/memory_limit.h"
+#include "platform/picture_files.h"
 
 namespace wt {
 namespace {
@@ -24,12 +24,12 @@ struct DecoderList {
 };
 DecoderList g_decoders;
 
-// The first two bytes of the file, or nothing when it cannot be opened.
-// Opened read-only; the descriptor is closed before any loader opens the
+// The first two bytes of the file, or nothing when it cannot be opened or is
+// not a regular file. The descriptor is closed before any loader opens the
 // file again.
 bool ReadSignature(const char* path, std::array<uint8_t, 2>* signature,
                    size_t* got) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = OpenPictureFile(path);
   if (fd < 0) return false;
   *got = 0;
   while (*got < signature->size()) {
@@ -90,7 +90,7 @@ bool RegisterDecoder(const ImageDecoder* decoder) {
 
 int ProbeDecoders(const char* path) {
   g_decoders.decoder_file.reset();
-  FilePtr file(std::fopen(path, "rb"));
+  FilePtr file(OpenPictureStream(path));
   if (!file) return 0;
   const int result = ProbeStream(file.get(), path);
   if (result != 0) g_decoders.decoder_file = std::move(file);

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/output_permissions.h"
+#include "platform/process_signals.h"
+
 namespace wt {
 namespace {
 
@@ -23,12 +26,6 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
 }
 
 }  // namespace
@@ -48,16 +45,19 @@ bool OutputFile::Open(const std::string& path) {
   std::string pattern = FolderOf(path) + "/." + name + ".XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  const int fd = mkostemp(buffer.data(), O_CLOEXEC);
+  // Named for removal on interrupt from the moment it exists.
+  const int fd = CreateTemporaryFile(buffer.data());
   if (fd < 0) return false;
   temporary_.assign(buffer.data());
-  // mkostemp makes the file private; give it the mode a new file would get.
-  if (fchmod(fd, 0666 & ~CurrentUmask()) != 0) failed_ = true;
+  // The temporary is private; it gets the output's own bits before any byte
+  // of the picture is in it.
+  if (fchmod(fd, static_cast<mode_t>(OutputPermissionsFor(path.c_str()))) != 0) failed_ = true;
   stream_ = fdopen(fd, "wb");
   if (stream_ == nullptr) {
     close(fd);
     unlink(temporary_.c_str());
     temporary_.clear();
+    (void)SetInterruptCleanupPath(nullptr);
     return false;
   }
   g_current = this;
@@ -78,6 +78,7 @@ bool OutputFile::Commit() {
   stream_ = nullptr;
   if (ok) ok = std::rename(temporary_.c_str(), path_.c_str()) == 0;
   if (!ok) unlink(temporary_.c_str());
+  (void)SetInterruptCleanupPath(nullptr);
   temporary_.clear();
   if (g_current == this) g_current = nullptr;
   return ok;
@@ -90,6 +91,7 @@ void OutputFile::Abandon() {
   }
   if (!temporary_.empty()) {
     unlink(temporary_.c_str());
+    (void)SetInterruptCleanupPath(nullptr);
     temporary_.clear();
   }
   if (g_current == this) g_current = nullptr;

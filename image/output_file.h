@@ -6,6 +6,9 @@
 // destination is untouched: a failure, or an OutputFile destroyed without a
 // successful Commit(), removes the temporary and leaves any existing file as
 // it was. A link planted at the destination is replaced, never followed.
+// The file gets the permission bits that output_permissions.h decides, and
+// an interrupt while it is written removes the temporary
+// (process_signals.h).
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "platform/process_signals.h"
 
 namespace wt {
 namespace {
@@ -114,6 +117,28 @@ TEST_F(OutputFileTest, AFailedWriteFailsTheCommitAndKeepsTheOldFile) {
   EXPECT_FALSE(wrote && committed);
   EXPECT_EQ(Read(target), "old");
   EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(OutputFileTest, AnInterruptRemovesTheTemporaryAndEndsByTheSignal) {
+  const std::string target = dir_ + "/~f.png";
+  std::ofstream(target) << "old";
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PrepareProcessSignals();
+      OutputFile out;
+      if (!out.Open(target) || !out.Write("partial", 7)) _exit(3);
+      raise(signal_number);
+      _exit(4);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(Read(target), "old");
+    EXPECT_EQ(Entries(), 1u);
+  }
 }
 
 }  // namespace

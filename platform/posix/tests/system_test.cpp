@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/output_permissions.h"
+#include "platform/picture_files.h"
+
+namespace wt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SystemFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/whitetrim-system-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    saved_umask_ = umask(022);
+  }
+  void TearDown() override {
+    umask(saved_umask_);
+    SetOutputSource(nullptr);
+    fs::remove_all(dir_);
+  }
+  std::string Make(const std::string& name, mode_t mode) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path) << "x";
+    chmod(path.c_str(), mode);
+    return path;
+  }
+  std::string dir_;
+  mode_t saved_umask_ = 0;
+};
+
+TEST_F(SystemFilesTest, OnlyRegularFilesOpenAsPictures) {
+  const std::string regular = Make("a.png", 0644);
+  const std::string fifo = dir_ + "/fifo.png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = dir_ + "/link.png";
+  ASSERT_EQ(symlink(regular.c_str(), link.c_str()), 0);
+  const std::string socket_path = dir_ + "/socket.png";
+  const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  for (const std::string& good : {regular, link}) {
+    const int fd = OpenPictureFile(good.c_str());
+    EXPECT_GE(fd, 0) << good;
+    char byte = 0;
+    EXPECT_EQ(read(fd, &byte, 1), 1);  // an ordinary blocking descriptor
+    close(fd);
+  }
+  // The FIFO has no writer: a blocking open would wait for ever.
+  for (const std::string& bad : {fifo, socket_path, dir_, std::string("/dev/null"),
+                                 dir_ + "/missing.png"}) {
+    EXPECT_EQ(OpenPictureFile(bad.c_str()), -1) << bad;
+    EXPECT_EQ(OpenPictureStream(bad.c_str()), nullptr) << bad;
+  }
+  close(server);
+}
+
+TEST_F(SystemFilesTest, OutputBitsFollowThePictureLikeACopy) {
+  struct Case {
+    mode_t source;
+    int existing;  // -1: no file at the destination yet
+    unsigned expected;
+  };
+  // umask 022 throughout.
+  const Case cases[] = {
+      {0600, -1, 0600},    // a private picture gets a private copy
+      {0644, -1, 0644},
+      {0666, -1, 0644},    // less the umask
+      {0755, -1, 0644},    // read and write bits only
+      {0644, 0640, 0640},  // a replaced file keeps its own bits
+      {0600, 0644, 0600},  // ...but never wider than the picture
+      {0640, 0604, 0600},
+  };
+  for (const Case& c : cases) {
+    const std::string source = Make("in.png", c.source);
+    const std::string destination = dir_ + "/~in.png";
+    fs::remove(destination);
+    if (c.existing >= 0) Make("~in.png", static_cast<mode_t>(c.existing));
+    SetOutputSource(source.c_str());
+    EXPECT_EQ(OutputPermissionsFor(destination.c_str()), c.expected)
+        << std::oct << c.source << " " << c.existing;
+  }
+  SetOutputSource(nullptr);
+  fs::remove(dir_ + "/~in.png");
+  EXPECT_EQ(OutputPermissionsFor((dir_ + "/~in.png").c_str()), 0644u);
+}
+
+}  // namespace
+}  // namespace wt
