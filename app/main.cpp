@@ -2,6 +2,6 @@
 #include "platform/program_arguments.h"
 
 int main(int argc, char** argv) {
-  wt::SetCommandLine(argc, argv);
+  wt::SetProgramArguments(argc, argv);
   return wt::RunWhitetrim();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/command_options.h"
 #include "app/file_name_parts.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/png/png_codec.h"
@@ -12,6 +13,7 @@
 #include "image/image_saving.h"
 #include "image/image_table.h"
 #include "platform/dialogs.h"
+#include "platform/file_names.h"
 #include "platform/output_permissions.h"
 #include "platform/process_signals.h"
 #include "platform/program_arguments.h"
@@ -22,9 +24,20 @@ namespace {
 constexpr const char* kTitle = "error";
 constexpr const char* kPattern = "*.bmp;*.jpg;*.png|*.bmp;*.jpg;*.png";
 
-int Fail(const char* text) {
-  ShowMessageBox(kTitle, text);
-  return kExitError;
+PictureOutcome Failed(const char* text) {
+  PictureOutcome outcome;
+  outcome.message = text;
+  return outcome;
+}
+
+// The lines of a summary box beyond which the rest is only counted, so that
+// the box fits on a screen; standard error has every line.
+constexpr size_t kMaxSummaryLines = 20;
+
+// The extension of a file name: the text after its last dot.
+std::string ExtensionOfName(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
 // The FormatId and flags for a lower-cased extension; false for any other.
@@ -42,17 +55,6 @@ bool FormatOf(const std::string& extension, FormatId* format, uint32_t* flags) {
     return false;
   }
   return true;
-}
-
-// The path parts above treat a backslash, a double quote and a bar as
-// special; on this system they are ordinary name bytes. The output must land
-// in the input's own folder as "~" and the input's own name, so a path for
-// which the two readings differ is refused.
-bool IsOwnFolderOutput(const std::string& path, const std::string& output) {
-  const size_t slash = path.rfind('/');
-  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-  if (name_start == path.size()) return false;
-  return output == path.substr(0, name_start) + "~" + path.substr(name_start);
 }
 
 // The column scans read a strip of columns at a time, row by row. One column
@@ -137,36 +139,35 @@ bool FindTrimBox(int32_t last_column, int32_t last_row, TrimBox* box) {
 }
 
 std::string TrimmedPathOf(const std::string& path) {
-  return DirectoryPartOf(path) + "~" + FileNamePartOf(path);
+  const size_t name_start = FileNameStartOf(path);
+  return path.substr(0, name_start) + "~" + path.substr(name_start);
 }
 
-int TrimPicture(std::string path) {
-  if (TextEquals(path, "")) {
-    if (!DialogsAvailable()) {
-      std::fprintf(stderr, "usage: whitetrim PICTURE  (a .bmp, .png or .jpg file)\n");
-      return kExitUsage;
-    }
-    path = AskOpenFileName("choooose", "", kPattern, 0);
-    if (TextEquals(path, "")) return kExitDone;
+PictureOutcome TrimOnePicture(const std::string& path) {
+  PictureOutcome outcome;
+  if (LoadImageFile(0, path.c_str()) == 0) {
+    outcome = Failed("can't load image!");
+  } else {
+    outcome = TrimLoadedPicture(path);
   }
-  if (LoadImageFile(0, path.c_str()) == 0) return Fail("can't load image!");
-  return TrimLoadedPicture(path);
+  ReleaseAllImages();
+  return outcome;
 }
 
-int TrimLoadedPicture(const std::string& path) {
+PictureOutcome TrimLoadedPicture(const std::string& path) {
   const int32_t width = ImageWidthOf(0);
   const int32_t height = ImageHeightOf(0);
   if (width <= 0 || height <= 0) {
-    return Fail("invalid \tproportions.\r\nwidth or height is 0!");
+    return Failed("invalid \tproportions.\r\nwidth or height is 0!");
   }
   TrimBox box;
   if (!FindTrimBox(width - 1, height - 1, &box)) {
-    return Fail("kidding?!? that's a blank picture!");
+    return Failed("kidding?!? that's a blank picture!");
   }
   const int32_t trimmed_width = box.right - box.left + 1;
   const int32_t trimmed_height = box.bottom - box.top + 1;
   if (CreateBlankImage(1, trimmed_width, trimmed_height) == 0) {
-    return Fail("can't create image!");
+    return Failed("can't create image!");
   }
   BeginDrawing(ImageDrawTarget(1));
   BlitImage(ImageHandleOf(0), -box.left, -box.top);
@@ -174,23 +175,85 @@ int TrimLoadedPicture(const std::string& path) {
 
   FormatId format = kBmpFormat;
   uint32_t flags = 0;
-  const std::string output = TrimmedPathOf(path);
-  if (!FormatOf(LowerCaseOf(FileExtensionOf(path)), &format, &flags) ||
-      !IsOwnFolderOutput(path, output)) {
-    return Fail("can't save image!");
+  const std::string name = path.substr(FileNameStartOf(path));
+  if (!FormatOf(LowerCaseOf(ExtensionOfName(name)), &format, &flags)) {
+    return Failed("can't save image!");
   }
   // The output's permission bits follow the picture's.
   SetOutputSource(path.c_str());
-  const int saved = SaveImageFile(1, output.c_str(), format, flags);
+  const int saved = SaveImageFile(1, TrimmedPathOf(path).c_str(), format, flags);
   SetOutputSource(nullptr);
-  if (saved == 0) return Fail("can't save image!");
-  return kExitDone;
+  if (saved == 0) return Failed("can't save image!");
+  PictureOutcome written;
+  written.written = true;
+  return written;
+}
+
+void OutcomeReport::Add(const std::string& path, const PictureOutcome& outcome) {
+  if (!outcome.warning.empty()) {
+    std::fprintf(stderr, "warning: %s: %s\n", path.c_str(), outcome.warning.c_str());
+    std::fflush(stderr);
+  }
+  if (outcome.written) return;
+  ++failures_;
+  if (!several_) {
+    ShowMessageBox(kTitle, outcome.message.c_str());
+    return;
+  }
+  std::fprintf(stderr, "%s: %s: %s\n", kTitle, path.c_str(), outcome.message.c_str());
+  std::fflush(stderr);
+  if (failures_ <= kMaxSummaryLines) {
+    summary_ += path + ": " + outcome.message + "\n";
+  }
+}
+
+int OutcomeReport::Finish() {
+  if (failures_ == 0) return kExitDone;
+  if (several_) {
+    std::string text = summary_;
+    if (failures_ > kMaxSummaryLines) {
+      text += "... and " + std::to_string(failures_ - kMaxSummaryLines) + " more\n";
+    }
+    text.pop_back();  // the last line break
+    ShowMessageWindow(kTitle, text.c_str());
+  }
+  return kExitError;
+}
+
+int TrimPictures(const std::vector<std::string>& paths) {
+  OutcomeReport report(paths.size());
+  for (const std::string& path : paths) report.Add(path, TrimOnePicture(path));
+  return report.Finish();
+}
+
+int TrimPicture(std::string path) {
+  if (TextEquals(path, "")) {
+    if (!DialogsAvailable()) {
+      std::fprintf(stderr, "%s\n", UsageLine().c_str());
+      return kExitUsage;
+    }
+    path = AskOpenFileName("choooose", "", kPattern, 0);
+    if (TextEquals(path, "")) return kExitDone;
+  }
+  return TrimPictures({path});
 }
 
 int RunWhitetrim() {
   PrepareProcessSignals();
+  const CommandRequest request = ReadCommandOptions(ProgramArgumentList());
+  if (request.kind == CommandRequest::Kind::kHelp) {
+    std::fputs(HelpText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? kExitDone : kExitError;
+  }
+  if (request.kind == CommandRequest::Kind::kVersion) {
+    std::printf("%s\n", VersionText().c_str());
+    return std::fflush(stdout) == 0 ? kExitDone : kExitError;
+  }
   StartUp();
-  const int status = TrimPicture(NextProgramArgument());
+  // No picture, or one empty name, asks for one.
+  const int status = request.pictures.size() <= 1
+                         ? TrimPicture(request.pictures.empty() ? "" : request.pictures[0])
+                         : TrimPictures(request.pictures);
   ShutDown();
   return status;
 }

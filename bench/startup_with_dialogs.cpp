@@ -8,7 +8,7 @@
 #include "platform/program_arguments.h"
 
 int main(int argc, char** argv) {
-  wt::SetCommandLine(argc, argv);
+  wt::SetProgramArguments(argc, argv);
   if (!wt::DialogsAvailable()) {
     std::fprintf(stderr, "startup_with_dialogs: the dialog module did not start\n");
     return 3;

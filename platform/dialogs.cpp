@@ -29,7 +29,10 @@ int ShowMessageBox(const char* title, const char* text, uint32_t flags) {
   // The line comes first, so it is there even when the box never closes.
   std::fprintf(stderr, "%s: %s\n", title != nullptr ? title : "", text != nullptr ? text : "");
   std::fflush(stderr);
+  return ShowMessageWindow(title, text, flags);
+}
 
+int ShowMessageWindow(const char* title, const char* text, uint32_t flags) {
   LockOtherWindows(true);
   const WindowHandle owner = ProcessForegroundWindow();
   int result = 0;

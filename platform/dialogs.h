@@ -35,6 +35,10 @@ std::string AskOpenFileName(const char* title, const char* default_file,
 int ShowMessageBox(const char* title, const char* text, uint32_t flags);
 int ShowMessageBox(const char* title, const char* text);
 
+// The box alone, without the line on standard error (for a text whose lines
+// were written there already). 0 when no box could be shown.
+int ShowMessageWindow(const char* title, const char* text, uint32_t flags = 0);
+
 // True when dialogs can be shown: there is a display, the module loads and
 // its toolkit starts. The first call does that work; later ones remember.
 bool DialogsAvailable();

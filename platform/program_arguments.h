@@ -10,8 +10,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wt {
+
+// The arguments after the program's name, each exactly as the system handed
+// it to the program (on Linux, argv itself). This is what the driver reads;
+// the command-line scan below serves systems whose one text it is.
+void SetProgramArguments(int argc, const char* const* argv);
+std::vector<std::string> ProgramArgumentList();
 
 // Builds the command line from argv (done once at start-up).
 void SetCommandLine(int argc, const char* const* argv);

@@ -143,7 +143,7 @@ TEST_F(TrimDriverTest, TrimmedCopyHoldsExactlyTheKeptRectangle) {
   b->SetColourAt(2, 1, MakeColour(10, 20, 30));
   b->SetColourAt(6, 5, MakeColour(200, 100, 50));
   const std::string path = dir_ + "/pic.bmp";
-  ASSERT_EQ(TrimLoadedPicture(path), kExitDone);
+  ASSERT_TRUE(TrimLoadedPicture(path).written);
   auto* trimmed = static_cast<Bitmap*>(ImageHandleOf(1));
   ASSERT_NE(trimmed, nullptr);
   EXPECT_TRUE(trimmed->IsDisplayCompatible());
@@ -156,34 +156,44 @@ TEST_F(TrimDriverTest, TrimmedCopyHoldsExactlyTheKeptRectangle) {
   EXPECT_EQ(fs::file_size(dir_ + "/~pic.bmp"), 54u + 16u * 5);
 }
 
-TEST_F(TrimDriverTest, RefusalsComeWithExitStatusOneAndNoFile) {
+TEST_F(TrimDriverTest, RefusalsSayWhyAndWriteNoFile) {
   White(4, 4);
-  EXPECT_EQ(TrimLoadedPicture(dir_ + "/blank.bmp"), kExitError);
+  EXPECT_EQ(TrimLoadedPicture(dir_ + "/blank.bmp").message, "kidding?!? that's a blank picture!");
   Bitmap* b = White(4, 4);
   b->SetColourAt(1, 1, 0);
-  for (const char* name : {"pic.gif", "noext", "pic.tiff"}) {
-    EXPECT_EQ(TrimLoadedPicture(dir_ + "/" + name), kExitError) << name;
-  }
-  // Names this system reads differently from the path parts stay unwritten.
-  for (const char* name : {"a\\b.bmp", "a\"b.bmp", "x|y/pic.bmp"}) {
-    EXPECT_EQ(TrimLoadedPicture(dir_ + "/" + name), kExitError) << name;
+  for (const char* name : {"pic.gif", "noext", "pic.tiff", "pic.png.", "dot.png\"x"}) {
+    const PictureOutcome outcome = TrimLoadedPicture(dir_ + "/" + name);
+    EXPECT_FALSE(outcome.written) << name;
+    EXPECT_EQ(outcome.message, "can't save image!") << name;
   }
   EXPECT_TRUE(fs::is_empty(dir_));
-  EXPECT_EQ(TrimLoadedPicture(dir_ + "/missing/pic.bmp"), kExitError);
+  EXPECT_EQ(TrimLoadedPicture(dir_ + "/missing/pic.bmp").message, "can't save image!");
 }
 
 TEST_F(TrimDriverTest, ExtensionIsMatchedWithoutCaseAndTheNameKeepsIt) {
   Bitmap* b = White(4, 4);
   b->SetColourAt(1, 1, 0);
-  ASSERT_EQ(TrimLoadedPicture(dir_ + "/Scan.BMP"), kExitDone);
+  ASSERT_TRUE(TrimLoadedPicture(dir_ + "/Scan.BMP").written);
   EXPECT_TRUE(fs::exists(dir_ + "/~Scan.BMP"));
 }
 
+TEST_F(TrimDriverTest, BackslashQuoteAndBarAreOrdinaryNameBytes) {
+  fs::create_directory(dir_ + "/x|y");
+  for (const char* name : {"a\\b.bmp", "a\"b.bmp", "x|y/pic.bmp", "\"lead.bmp"}) {
+    Bitmap* b = White(4, 4);
+    b->SetColourAt(1, 1, 0);
+    const std::string path = dir_ + "/" + name;
+    ASSERT_TRUE(TrimLoadedPicture(path).written) << name;
+    EXPECT_TRUE(fs::exists(TrimmedPathOf(path))) << name;
+  }
+}
+
 TEST_F(TrimDriverTest, TrimmedPathPutsATildeBeforeTheName) {
-  EXPECT_EQ(TrimmedPathOf("D:\\pics\\Scan.PNG"), "D:\\pics\\~Scan.PNG");
   EXPECT_EQ(TrimmedPathOf("/home/u/a b/x.png"), "/home/u/a b/~x.png");
   EXPECT_EQ(TrimmedPathOf("x.png"), "~x.png");
   EXPECT_EQ(TrimmedPathOf("~x.png"), "~~x.png");
+  EXPECT_EQ(TrimmedPathOf("/a\\b/c|d/\"q\\r.png"), "/a\\b/c|d/~\"q\\r.png");
+  EXPECT_EQ(TrimmedPathOf("D:\\pics\\Scan.PNG"), "~D:\\pics\\Scan.PNG");
 }
 
 TEST_F(TrimDriverTest, NoArgumentAndNoDialogIsAUsageError) {

@@ -219,6 +219,25 @@ class DialogsOnX11Test(TempDirTestCase):
         self.assertEqual(self.wait_for_exit(), 1, self.stderr())
         self.assertEqual(self.listing(), ["blank.png"])
 
+    def test_several_failures_share_one_box_at_the_end(self):
+        save_rgb(self.path("blank.png"), 16, 12, [(255, 255, 255)] * (16 * 12), "PNG")
+        save_rgb(self.path("good.png"), 16, 12, white_with_mark(16, 12, (2, 2, 5, 5)), "PNG")
+
+        self.start(self.path("blank.png"), self.path("missing.png"), self.path("good.png"))
+        box = self.wait_for_window("error")
+        self.screenshot(box, "summary_box.png")
+        # Every picture has been handled, and each failure said on its line,
+        # before the one box appears.
+        self.assertEqual(self.stderr().splitlines(), [
+            b"error: %s: kidding?!? that's a blank picture!" % self.path("blank.png").encode(),
+            b"error: %s: can't load image!" % self.path("missing.png").encode()])
+        self.assertEqual(self.listing(), ["blank.png", "good.png", "~good.png"])
+        self.assertIsNone(self.program.poll())
+        self.xdotool("windowfocus", "--sync", box, "key", "Return")
+
+        # One OK ends the run: no second box waits.
+        self.assertEqual(self.wait_for_exit(), 1, self.stderr())
+
     def test_cancelled_dialog_ends_quietly(self):
         save_rgb(self.path("kept.png"), 4, 4, white_with_mark(4, 4, (1, 1, 2, 2)), "PNG")
 

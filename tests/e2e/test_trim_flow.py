@@ -112,15 +112,6 @@ class TrimFlowTest(TempDirTestCase):
                 self.assert_failed(run([src]), "can't save image!")
                 self.assertEqual(self.listing(), before)
 
-    def test_names_the_path_parts_read_differently_are_not_saved(self):
-        os.mkdir(self.path("x|y"))
-        for name in ['a"b.bmp', "a\\b.bmp", "x|y/pic.bmp"]:
-            with self.subTest(name=name):
-                src = self.make(name)
-                before = self.listing()
-                self.assert_failed(run([src]), "can't save image!")
-                self.assertEqual(self.listing(), before)
-
     def test_an_unwritable_folder_fails_the_save(self):
         if os.geteuid() == 0:
             self.skipTest("root writes into any folder")

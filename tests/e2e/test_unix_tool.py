@@ -2,6 +2,7 @@
 what it writes, and what is left when a write fails or the run is stopped."""
 
 import os
+import re
 import resource
 import signal
 import socket
@@ -16,6 +17,43 @@ from e2e_support import BIN, TempDirTestCase, pixels, run, save_rgb, white_with_
 
 W, H = 20, 14
 BOX = (3, 2, 12, 9)
+TRIMMED = (BOX[2] - BOX[0] + 1, BOX[3] - BOX[1] + 1)
+JPEG_BOX = (8, 8, 23, 15)
+JPEG_TRIMMED = (16, 8)
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+LOAD = b"can't load image!"
+BLANK = b"kidding?!? that's a blank picture!"
+SAVE = b"can't save image!"
+
+# Command lines against a folder holding good.bmp, good.png, good.jpg,
+# blank.png, garbage.png (not a picture), the pictures "--help" and "-h.bmp",
+# the pictures 'x y" z.png', 'a "b" c.png', '"lead.png', 'back\slash.png',
+# 'qu"ote.png' and 'x|y/pic.png', and decoy pictures named 'x y', 'a ',
+# 'b', 'c.png' and 'lead.png', which no command line names.
+# Each: arguments, exit status, the lines on standard error (None: not
+# checked), and the outputs it must write; no other file may appear.
+COMMAND_LINES = [
+    (["good.bmp", "good.png", "good.jpg"], 0, [], ["~good.bmp", "~good.png", "~good.jpg"]),
+    (["good.png", "missing.png", "blank.png", "good.bmp", "garbage.png"], 1,
+     [b"error: missing.png: " + LOAD, b"error: blank.png: " + BLANK,
+      b"error: garbage.png: " + LOAD], ["~good.png", "~good.bmp"]),
+    (["good.png", "good.png"], 0, [], ["~good.png"]),
+    (["good.png", ""], 1, [b"error: : " + LOAD], ["~good.png"]),
+    (["missing.png"], 1, [b"error: " + LOAD], []),
+    (["--help", "good.png"], 0, [], []),
+    (["-h"], 0, [], []),
+    (["--version"], 0, [], []),
+    (["--", "--help"], 1, [b"error: " + SAVE], []),  # loaded: no extension to save as
+    (["--", "-h.bmp", "--", "good.png"], 1, [b"error: --: " + LOAD], ["~-h.bmp", "~good.png"]),
+    (["-h.bmp"], 0, [], ["~-h.bmp"]),  # no option: a picture
+    (["x y\" z.png"], 0, [], ['~x y" z.png']),
+    (['a "b" c.png', '"lead.png'], 0, [], ['~a "b" c.png', '~"lead.png']),
+    (["back\\slash.png", 'qu"ote.png', "x|y/pic.png"], 0, [],
+     ["~back\\slash.png", '~qu"ote.png', "x|y/~pic.png"]),
+    ([], 2, [b"usage: whitetrim PICTURE...  (whitetrim --help tells more)"], []),
+    (["--"], 2, None, []),
+]
 
 
 def no_display():
@@ -23,6 +61,53 @@ def no_display():
 
 
 class UnixToolTest(TempDirTestCase):
+    def make_command_line_folder(self, folder):
+        os.makedirs(os.path.join(folder, "x|y"))
+        data = white_with_mark(W, H, BOX, (200, 10, 10))
+        for name, fmt in [("good.bmp", "BMP"), ("good.png", "PNG"), ("--help", "BMP"),
+                          ("-h.bmp", "BMP"), ('x y" z.png', "PNG"), ('a "b" c.png', "PNG"),
+                          ('"lead.png', "PNG"), ("back\\slash.png", "PNG"),
+                          ('qu"ote.png', "PNG"), ("x|y/pic.png", "PNG"),
+                          ("x y", "PNG"), ("a ", "PNG"), ("b", "PNG"), ("c.png", "PNG"),
+                          ("lead.png", "PNG")]:
+            save_rgb(os.path.join(folder, name), W, H, data, fmt)
+        # Its mark on whole 8 × 8 blocks, so that the margin decodes pure white.
+        save_rgb(os.path.join(folder, "good.jpg"), 32, 24, white_with_mark(32, 24, JPEG_BOX),
+                 "JPEG", quality=100, subsampling=0)
+        save_rgb(os.path.join(folder, "blank.png"), W, H, [(255, 255, 255)] * (W * H), "PNG")
+        with open(os.path.join(folder, "garbage.png"), "wb") as f:
+            f.write(b"not a picture" * 20)
+
+    def test_command_lines(self):
+        for number, (args, status, errors, outputs) in enumerate(COMMAND_LINES):
+            with self.subTest(args=args):
+                folder = self.path("case%d" % number)
+                self.make_command_line_folder(folder)
+                before = set(os.listdir(folder)) | set("x|y/" + n for n in os.listdir(
+                    os.path.join(folder, "x|y")))
+                r = run(args, cwd=folder)
+                self.assertEqual(r.returncode, status, r.stderr)
+                if errors is not None:
+                    self.assertEqual(r.stderr.splitlines(), errors)
+                after = set(os.listdir(folder)) | set("x|y/" + n for n in os.listdir(
+                    os.path.join(folder, "x|y")))
+                self.assertEqual(after - before, set(outputs))
+                for output in outputs:
+                    size = JPEG_TRIMMED if output.endswith(".jpg") else TRIMMED
+                    self.assertEqual(pixels(os.path.join(folder, output))[:2], size, output)
+
+    def test_help_and_version_go_to_standard_output(self):
+        with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
+            version = re.search(r"project\(whitetrim VERSION ([0-9.]+)", f.read()).group(1)
+        r = run(["--version"])
+        self.assertEqual((r.returncode, r.stdout, r.stderr),
+                         (0, ("whitetrim %s\n" % version).encode(), b""))
+        r = run(["--help"])
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        for needed in [b"usage: whitetrim", b"~NAME", b".bmp", b".png", b".jpg", b"--version",
+                       b"Exit status", b"dialog"]:
+            self.assertIn(needed, r.stdout)
+
     def make(self, name, fmt="BMP"):
         path = self.path(name)
         save_rgb(path, W, H, white_with_mark(W, H, BOX, (200, 10, 10)), fmt)

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "platform/output_permissions.h"
+#include "platform/file_names.h"
 #include "platform/picture_files.h"
+#include "platform/program_arguments.h"
 
 namespace wt {
 namespace {
@@ -97,6 +99,24 @@ TEST_F(SystemFilesTest, OutputBitsFollowThePictureLikeACopy) {
   SetOutputSource(nullptr);
   fs::remove(dir_ + "/~in.png");
   EXPECT_EQ(OutputPermissionsFor((dir_ + "/~in.png").c_str()), 0644u);
+}
+
+TEST(ProgramArgumentListTest, EveryArgumentArrivesAsItsOwnBytes) {
+  // Names that a command line joined into one text could not carry.
+  const std::vector<std::string> names = {
+      "x y\" z.png", "\"lead.png", "a \"b\" c.png", "", "--", "back\\slash.png", "tab\t.png"};
+  std::vector<const char*> argv = {"/usr/bin/whitetrim"};
+  for (const std::string& name : names) argv.push_back(name.c_str());
+  SetProgramArguments(static_cast<int>(argv.size()), argv.data());
+  EXPECT_EQ(ProgramArgumentList(), names);
+}
+
+TEST(FileNamesTest, OnlyASlashSeparates) {
+  EXPECT_EQ(FileNameStartOf("pic.png"), 0u);
+  EXPECT_EQ(FileNameStartOf("/a/b.png"), 3u);
+  EXPECT_EQ(FileNameStartOf("dir/"), 4u);
+  EXPECT_EQ(FileNameStartOf("a\\b|c/\"d\\e.png"), 6u);
+  EXPECT_EQ(FileNameStartOf("D:\\pics\\x.png"), 0u);
 }
 
 }  // namespace
