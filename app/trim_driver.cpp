@@ -145,10 +145,13 @@ std::string TrimmedPathOf(const std::string& path) {
 
 PictureOutcome TrimOnePicture(const std::string& path) {
   PictureOutcome outcome;
+  const uint32_t damaged_before = JpegDamagedPictures();
   if (LoadImageFile(0, path.c_str()) == 0) {
     outcome = Failed("can't load image!");
   } else {
+    const bool damaged = JpegDamagedPictures() != damaged_before;
     outcome = TrimLoadedPicture(path);
+    if (damaged) outcome.warning = "damaged JPEG data; the missing part is filled";
   }
   ReleaseAllImages();
   return outcome;

@@ -40,6 +40,7 @@ struct JpegDecoderState {
 };
 
 JpegDecoderState g_state;
+uint32_t g_damaged_pictures = 0;
 
 #ifdef JCS_EXTENSIONS
 // libjpeg-turbo delivers blue, green, red itself, straight into the
@@ -176,6 +177,9 @@ int DecodeRows(uint8_t* buffer, size_t stride) {
   }
   state.row_writer = nullptr;  // the image pool goes with the finish
   jpeg_finish_decompress(&state.decompressor);
+  // The library's warnings are about the data: missing or corrupt parts it
+  // filled in to finish the picture.
+  if (state.error_manager.num_warnings > 0) ++g_damaged_pictures;
   state.Release();
   return 1;
 }
@@ -200,6 +204,8 @@ int JpegDecode(uint8_t* buffer, size_t stride, int) {
   }
   return DecodeRows(buffer, stride);
 }
+
+uint32_t JpegDamagedPictures() { return g_damaged_pictures; }
 
 uint32_t JpegWidth() { return g_state.width; }
 uint32_t JpegHeight() { return g_state.height; }

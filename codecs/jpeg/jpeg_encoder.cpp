@@ -1,6 +1,7 @@
 #include "codecs/jpeg/jpeg_encoder.h"
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -25,28 +26,24 @@ constexpr J_COLOR_SPACE kRowColourSpace = JCS_EXT_BGR;
 constexpr J_COLOR_SPACE kRowColourSpace = JCS_RGB;
 #endif
 
-}  // namespace
+using JpegRowScratch = std::unique_ptr<uint8_t[]>;
 
-int JpegQualityOf(uint32_t flags) {
-  return std::clamp(static_cast<int32_t>(flags), 0, 10) * 10;
-}
-
-int JpegEncode(const char* path, const uint8_t* buffer, int32_t width,
-               int32_t height, size_t stride, uint32_t flags) {
-  OutputFile output;
-  if (path == nullptr || buffer == nullptr || !output.Open(path)) return 0;
-#ifndef JCS_EXTENSIONS
-  const size_t row_bytes = width > 0 ? size_t(width) * 3 : 0;
-  std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[row_bytes + 1]);
-  if (!scratch) return 0;
-#endif
-  // No recovery point: a library error ends the process through
-  // JpegEncoderErrors' exit, which removes the temporary first.
+// One encode's library objects; the caller owns them, so that nothing in
+// Compress needs to survive its long jump.
+struct JpegWriteState {
   jpeg_compress_struct compressor{};
   jpeg_error_mgr error_manager{};
-  compressor.err = JpegEncoderErrors(&error_manager);
+  std::jmp_buf recovery{};  // where a library error lands
+};
+
+// The only recovery point of the encode. False after a library error, whose
+// message the error exit has written.
+bool Compress(JpegWriteState& state, std::FILE* stream, const uint8_t* buffer, int32_t width,
+              int32_t height, size_t stride, uint32_t flags, uint8_t* scratch) {
+  jpeg_compress_struct& compressor = state.compressor;
+  if (setjmp(state.recovery) != 0) return false;
   jpeg_create_compress(&compressor);
-  jpeg_stdio_dest(&compressor, output.Stream());
+  jpeg_stdio_dest(&compressor, stream);
   // A negative side becomes a huge one, which the library refuses.
   compressor.image_width = static_cast<JDIMENSION>(width);
   compressor.image_height = static_cast<JDIMENSION>(height);
@@ -60,17 +57,44 @@ int JpegEncode(const char* path, const uint8_t* buffer, int32_t width,
   for (JDIMENSION line = 0; line < compressor.image_height; ++line) {
     const uint8_t* row = buffer + size_t{compressor.image_height - 1 - line} * stride;
 #ifdef JCS_EXTENSIONS
+    (void)scratch;
     // The library only reads its input rows.
     JSAMPROW rows[1] = {const_cast<JSAMPLE*>(row)};
 #else
-    JpegCopyRow(row, scratch.get(), compressor.image_width);
-    JSAMPROW rows[1] = {scratch.get()};
+    JpegCopyRow(row, scratch, compressor.image_width);
+    JSAMPROW rows[1] = {scratch};
 #endif
     jpeg_write_scanlines(&compressor, rows, 1);
   }
   jpeg_finish_compress(&compressor);
-  jpeg_destroy_compress(&compressor);
-  return output.Commit() ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
+int JpegQualityOf(uint32_t flags) {
+  return std::clamp(static_cast<int32_t>(flags), 0, 10) * 10;
+}
+
+int JpegEncode(const char* path, const uint8_t* buffer, int32_t width,
+               int32_t height, size_t stride, uint32_t flags) {
+  OutputFile output;
+  if (path == nullptr || buffer == nullptr || !output.Open(path)) return 0;
+  JpegRowScratch scratch;
+#ifndef JCS_EXTENSIONS
+  const size_t row_bytes = width > 0 ? size_t(width) * 3 : 0;
+  scratch.reset(new (std::nothrow) uint8_t[row_bytes + 1]);
+  if (!scratch) return 0;
+#endif
+  JpegWriteState state;
+  state.compressor.err = JpegEncoderErrors(&state.error_manager);
+  state.compressor.client_data = &state.recovery;
+  const bool compressed = Compress(state, output.Stream(), buffer, width, height, stride,
+                                   flags, scratch.get());
+  // Also after an error: the library is done with the object, which the
+  // zero start makes safe to destroy even if it was never created.
+  jpeg_destroy_compress(&state.compressor);
+  return compressed && output.Commit() ? 1 : 0;
 }
 
 int RegisterJpegEncoder() {

@@ -14,8 +14,8 @@ namespace wt {
 // to 0..10 (read as signed), baseline not forced, every table written.
 // 0 when the file cannot be created or committed, 1 once it is in place.
 // A library error (a failed write, a side of 0 or above 65500) writes the
-// library's message to standard error, removes the temporary, leaves any
-// existing file at `path` as it was, and ends the process with status 1.
+// library's message to standard error and yields 0, with the temporary
+// removed and any existing file at `path` left as it was.
 int JpegEncode(const char* path, const uint8_t* buffer, int32_t width,
                int32_t height, size_t stride, uint32_t flags);
 

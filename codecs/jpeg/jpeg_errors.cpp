@@ -2,24 +2,19 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 
 #include <jpeglib.h>
-
-#include "image/output_file.h"
 
 namespace wt {
 namespace {
 
 void WriteNothing(j_common_ptr) {}
 
-// The library's standard ending (message, destroy, exit status 1), with no
-// partial output file left behind.
+// The library's own line on standard error, then back to the encode's
+// recovery point, which fails the save.
 [[noreturn]] void JpegEncoderErrorExit(j_common_ptr object) {
-  if (OutputFile* output = OutputFile::Current()) output->Abandon();
   (*object->err->output_message)(object);
-  jpeg_destroy(object);
-  std::exit(EXIT_FAILURE);
+  JpegErrorExit(object);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // How the codec meets libjpeg's errors and warnings.
 //
-// The decoder contains every library error: its error exit writes nothing and
-// jumps back to the recovery point of the operation under way, a std::jmp_buf
-// that the library object's client_data names (set before the object is
-// created; the library keeps it). The encoder keeps the library's standard
-// error exit, which writes the message to standard error and ends the process
-// with status 1, but first removes the output file's temporary.
+// Every library error is contained: the error exit jumps back to the recovery
+// point of the operation under way, a std::jmp_buf that the library object's
+// client_data names (set before the object is created; the library keeps
+// it). The decoder's writes nothing; the encoder's first writes the library's
+// own line on standard error, as its standard error exit would, and the
+// failed save is then reported like any other.
 //
 // Both count warnings (the library's notices of negative level: corrupt data,
 // premature end) in the manager's num_warnings and write nothing at all.
@@ -26,7 +26,7 @@ void JpegCountWarning(jpeg_common_struct* object, int message_level);
 jpeg_error_mgr* JpegDecoderErrors(jpeg_error_mgr* manager);
 
 // The standard manager with trace level -1, the warning policy, and an error
-// exit that abandons the current OutputFile before the standard ending.
+// exit that writes the library's message before jumping back.
 jpeg_error_mgr* JpegEncoderErrors(jpeg_error_mgr* manager);
 
 }  // namespace wt

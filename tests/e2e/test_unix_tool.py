@@ -165,7 +165,7 @@ class UnixToolTest(TempDirTestCase):
         def small_files():
             resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
 
-        for name, fmt in [("noise.bmp", "BMP"), ("noise.png", "PNG")]:
+        for name, fmt in [("noise.bmp", "BMP"), ("noise.png", "PNG"), ("noise.jpg", "JPEG")]:
             with self.subTest(name=name):
                 noise.save(self.path(name), fmt)
                 with open(self.path("~" + name), "wb") as f:
@@ -178,6 +178,25 @@ class UnixToolTest(TempDirTestCase):
                 self.assertEqual(self.listing(), before)
                 with open(self.path("~" + name), "rb") as f:
                     self.assertEqual(f.read(), b"old")
+
+    def test_a_cut_jpeg_is_trimmed_with_a_warning(self):
+        whole = self.path("whole.jpg")
+        Image.frombytes("RGB", (64, 64), os.urandom(64 * 64 * 3)).save(whole, "JPEG")
+        with open(whole, "rb") as f:
+            data = f.read()
+        with open(self.path("cut.jpg"), "wb") as f:
+            f.write(data[:len(data) * 2 // 3])
+        for args, errors in [
+                (["cut.jpg"], [b"warning: cut.jpg: damaged JPEG data; the missing part is filled"]),
+                (["whole.jpg", "cut.jpg", "missing.jpg"],
+                 [b"warning: cut.jpg: damaged JPEG data; the missing part is filled",
+                  b"error: missing.jpg: can't load image!"])]:
+            with self.subTest(args=args):
+                r = run(args, cwd=self.dir)
+                self.assertEqual(r.returncode, 0 if len(args) == 1 else 1, r.stderr)
+                self.assertEqual(r.stderr.splitlines(), errors)
+                with Image.open(self.path("~cut.jpg")) as written:
+                    self.assertEqual(written.format, "JPEG")
 
     def test_a_signal_during_a_long_encode_leaves_nothing(self):
         # A big noisy picture takes a while to compress; it is stored as BMP

@@ -212,10 +212,15 @@ TEST_F(JpegDecoderTest, FileCutInsideItsDataDecodesEveryRow) {
     const std::string path = Write("cut.jpg", bytes);
     const std::optional<Picture> want = test::DjpegPixels(path);
     ASSERT_TRUE(want.has_value());
+    const uint32_t damaged = JpegDamagedPictures();
     const Decoded got = DecodeFile(path);
     ASSERT_EQ(got.probe, 1);
     EXPECT_EQ(got.decode, 1);
     ExpectSamePixels(got.AsRgb(), *want);
+    // Counted as damaged; the whole file is not.
+    EXPECT_EQ(JpegDamagedPictures(), damaged + 1);
+    EXPECT_EQ(DecodeFile(Write("whole.jpg", test::MakeJpeg(fixture))).decode, 1);
+    EXPECT_EQ(JpegDamagedPictures(), damaged + 1);
   }
 }
 

@@ -253,35 +253,48 @@ TEST_F(JpegEncoderTest, RegistersOnceForTheJpegFormat) {
   EXPECT_EQ(test::ReadFileBytes(path), ReferenceEncode(picture, 100));
 }
 
-// A library error ends the process as the library's standard exit does,
-// with its message and status 1, but leaves no partial file: the old file
-// stays as it was and no temporary is left beside it.
-using JpegEncoderDeathTest = JpegEncoderTest;
-
-// Encodes with files limited to 4 KiB, so that a write fails half-way.
-void EncodeIntoSmallFiles(const std::string& path, const EncodeBuffer& picture) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  const rlimit limit{4096, 4096};
-  setrlimit(RLIMIT_FSIZE, &limit);
-  JpegEncode(path.c_str(), picture.bytes.data(), picture.width, picture.height, picture.stride, 10);
-}
-
-TEST_F(JpegEncoderDeathTest, LibraryErrorEndsTheProcessAndLeavesNoPartialFile) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// A library error fails the encode after the library's own line on standard
+// error, and leaves no partial file: the old file stays as it was and no
+// temporary is left beside it.
+TEST_F(JpegEncoderTest, LibraryErrorFailsTheEncodeAndLeavesNoPartialFile) {
   const std::string path = folder_.Path("~out.jpg");
   const Bytes old = {'o', 'l', 'd'};
   ASSERT_TRUE(test::WriteFileBytes(path, old));
   const EncodeBuffer wide(70000, 1);
-  EXPECT_EXIT(JpegEncode(path.c_str(), wide.bytes.data(), 70000, 1, wide.stride, 10),
-              ::testing::ExitedWithCode(1), "Maximum supported image dimension is 65500 pixels");
   const EncodeBuffer empty(8, 8);
-  EXPECT_EXIT(JpegEncode(path.c_str(), empty.bytes.data(), 8, 0, empty.stride, 10),
-              ::testing::ExitedWithCode(1), "Empty JPEG image");
   const EncodeBuffer noisy(300, 300);
-  EXPECT_EXIT(EncodeIntoSmallFiles(path, noisy), ::testing::ExitedWithCode(1),
-              "Output file write error");
-  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"~out.jpg"});
-  EXPECT_EQ(test::ReadFileBytes(path), old);
+  struct Case {
+    const EncodeBuffer& picture;
+    int32_t height;
+    bool small_files;  // files limited to 4 KiB, so that a write fails half-way
+    const char* message;
+  };
+  const Case cases[] = {
+      {wide, 1, false, "Maximum supported image dimension is 65500 pixels\n"},
+      {empty, 0, false, "Empty JPEG image (DNL not supported)\n"},
+      {noisy, 300, true, "Output file write error --- out of disk space?\n"},
+  };
+  for (const Case& c : cases) {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.small_files) {
+      const rlimit limit{4096, saved.rlim_max};
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ::testing::internal::CaptureStderr();
+    const int result = JpegEncode(path.c_str(), c.picture.bytes.data(), c.picture.width,
+                                  c.height, c.picture.stride, 10);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(result, 0) << c.message;
+    EXPECT_EQ(said, c.message);
+    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"~out.jpg"});
+    EXPECT_EQ(test::ReadFileBytes(path), old);
+  }
+  // The encoder is as good as new afterwards.
+  EXPECT_TRUE(test::HasJpegPrefix(Encode(EncodeBuffer(8, 8), 10)));
 }
 
 }  // namespace
