@@ -22,8 +22,21 @@ max_rss_kb() {  # max resident set of one run of the command, in KiB
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
 }
 
-printf '%-6s %9s %9s %6s %8s %8s %6s %8s %8s %6s %9s\n' picture wt_wall ref_wall ratio \
-  wt_cpu ref_cpu ratio wt_MiB ref_MiB ratio copy_ratio
+idat_bytes() {  # the total length of the IDAT chunks of a PNG file
+  /usr/bin/python3 - "$1" <<'PY'
+import struct, sys
+data, at, total = open(sys.argv[1], "rb").read(), 8, 0
+while at + 8 <= len(data):
+    length, kind = struct.unpack(">I4s", data[at:at + 8])
+    total += length if kind == b"IDAT" else 0
+    at += 12 + length
+print(total)
+PY
+}
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+printf '%-6s %9s %9s %6s %8s %8s %6s %8s %8s %6s %9s %7s\n' picture wt_wall ref_wall ratio \
+  wt_cpu ref_cpu ratio wt_MiB ref_MiB ratio copy_ratio data
 for kind in scan photo; do
   input="$work/$kind.png"
   "$build/bench/png_bench_picture" "$kind" "$input"
@@ -49,9 +62,13 @@ a, b = (Image.open(p).convert("RGB") for p in sys.argv[1:3])
 if a.size != b.size or a.tobytes() != b.tobytes():
     sys.exit("outputs differ: %s %s" % (a.size, b.size))
 PY
+  wt_data=$(idat_bytes "$work/~$kind.png")
+  ref_data=$(idat_bytes "$work/ref-$kind.png")
   awk -v k="$kind" -v w="$wt_mean" -v r="$ref_mean" -v wc="$wt_cpu" -v rc="$ref_cpu" \
-    -v wr="$wt_rss" -v rr="$ref_rss" -v cr="$copy_rss" \
-    'BEGIN { printf "%-6s %8.2fs %8.2fs %6.3f %7.2fs %7.2fs %6.3f %8.0f %8.0f %6.2f %9.2f\n",
-             k, w, r, w / r, wc, rc, wc / rc, wr / 1024, rr / 1024, wr / rr, wr / cr }'
+    -v wr="$wt_rss" -v rr="$ref_rss" -v cr="$copy_rss" -v wd="$wt_data" -v rd="$ref_data" \
+    'BEGIN { printf "%-6s %8.2fs %8.2fs %6.3f %7.2fs %7.2fs %6.3f %8.0f %8.0f %6.2f %9.2f %7.4f\n",
+             k, w, r, w / r, wc, rc, wc / rc, wr / 1024, rr / 1024, wr / rr, wr / cr, wd / rd }'
 done
-echo "ratio: whitetrim / reference; copy_ratio: peak memory against png_reference --copy"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "ratio: whitetrim / reference; copy_ratio: peak memory against png_reference --copy;"
+echo "data: image data (IDAT bytes) whitetrim / reference"

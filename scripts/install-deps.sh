@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libpng-dev zlib1g-dev libjpeg62-turbo-dev
   libgtest-dev libbenchmark-dev hyperfine
-  python3 python3-pil libjpeg-turbo-progs
+  python3 python3-pil libjpeg-turbo-progs pngcheck
   libgtk-3-dev xvfb xdotool x11-apps imagemagick desktop-file-utils
   clang libclang-rt-14-dev
 )

@@ -1,11 +1,18 @@
-// The PNG encoder: 8-bit RGB, rows unfiltered, zlib level 9, chunks IHDR,
-// IDAT and IEND only. The rows go to libpng straight from the store's
-// bottom-up buffer; the bytes go through an OutputFile, so a failed encode
-// leaves no file behind and keeps an existing one.
+// The PNG encoder: 8-bit RGB, rows unfiltered, one zlib stream at level 9.
+// libpng writes the signature, IHDR and any chunk set on the info structure
+// before the image data; the zlib stream comes from ParallelDeflate, which
+// compresses it on every core, and goes out as IDAT chunks, then IEND, both
+// through png_write_chunk (libpng's own row writing cannot take a stream
+// compressed elsewhere). The bytes go through an OutputFile, so a failed
+// encode leaves no file behind and keeps an existing one.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <vector>
 
+#include "codecs/png/filtered_rows.h"
+#include "codecs/png/parallel_deflate.h"
 #include "codecs/png/png_codec.h"
 #include "codecs/png/png_handles.h"
 #include "image/image_encoder.h"
@@ -24,33 +31,38 @@ void WriteToOutput(png_structp png, png_bytep data, size_t size) {
 // OutputFile::Commit flushes and syncs once everything is written.
 void FlushLater(png_structp) {}
 
-// The picture's top row is the last one in memory.
-void WriteRowsTopFirst(png_structp png, const uint8_t* buffer, size_t stride,
-                       uint32_t height) {
-  const uint8_t* row = buffer + stride * height;
-  for (uint32_t y = 0; y < height; ++y) {
-    row -= stride;
-    png_write_row(png, row);
+// Large IDAT chunks: each costs 12 bytes of length, type and CRC.
+constexpr size_t kIdatBytes = size_t{256} << 10;
+
+// The zlib stream as IDAT chunks, then IEND. False when the stream failed;
+// a libpng error jumps to the caller's recovery point.
+bool WriteImageData(png_structp png, ParallelDeflate* stream,
+                    std::vector<uint8_t>* piece) {
+  DeflateStep step;
+  while ((step = stream->Next(piece)) == DeflateStep::kPiece) {
+    for (size_t at = 0; at < piece->size(); at += kIdatBytes) {
+      png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"),
+                      piece->data() + at, std::min(kIdatBytes, piece->size() - at));
+    }
   }
+  if (step == DeflateStep::kFailed) return false;
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+  return true;
 }
 
 // Writes the whole datastream. False after a libpng error (a failed write
-// included).
+// included) or a failed compression. The stream and the piece buffer belong
+// to the caller: nothing with a destructor is made after the setjmp.
 bool WriteImage(png_structp png, png_infop info, OutputFile* file,
-                const uint8_t* buffer, uint32_t width, uint32_t height,
-                size_t stride) {
+                uint32_t width, uint32_t height, ParallelDeflate* stream,
+                std::vector<uint8_t>* piece) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_set_write_fn(png, file, WriteToOutput, FlushLater);
-  png_set_filter(png, 0, PNG_FILTER_NONE);
-  png_set_compression_level(png, 9);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                PNG_FILTER_TYPE_BASE);
-  png_set_bgr(png);
   png_write_info(png, info);
-  WriteRowsTopFirst(png, buffer, stride, height);
-  png_write_end(png, info);
-  return true;
+  return WriteImageData(png, stream, piece);
 }
 
 int PngEncode(const char* path, const uint8_t* buffer, int32_t width,
@@ -63,9 +75,15 @@ int PngEncode(const char* path, const uint8_t* buffer, int32_t width,
   if (!file.Open(path)) return 0;
   PngHandlesPtr writer = CreatePngWriter();
   if (!writer) return 0;
-  if (!WriteImage(writer->png, writer->info, &file, buffer,
-                  static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                  stride)) {
+  const FilteredRows rows(buffer, static_cast<uint32_t>(width),
+                          static_cast<uint32_t>(height), stride);
+  // Compression starts here, while libpng writes the header.
+  ParallelDeflate stream(rows.Size(), [&rows](size_t offset, size_t size, uint8_t* out) {
+    rows.Read(offset, size, out);
+  });
+  std::vector<uint8_t> piece;
+  if (!WriteImage(writer->png, writer->info, &file, static_cast<uint32_t>(width),
+                  static_cast<uint32_t>(height), &stream, &piece)) {
     return 0;
   }
   writer.reset();

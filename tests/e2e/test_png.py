@@ -4,6 +4,7 @@ output compared with Pillow's reading of the input."""
 import os
 import shutil
 import struct
+import subprocess
 import unittest
 import zlib
 
@@ -115,6 +116,34 @@ class PngFilesTest(TempDirTestCase):
         self.assertEqual(struct.unpack(">IIBBBBB", data[16:29]), (40, 30, 8, 2, 0, 0, 0))
         flat = [p for row in rows for p in row]
         self.assertEqual(pixels(old), (40, 30, crop(width, flat, (10, 5, 49, 34))))
+
+    def test_a_large_output_passes_pngcheck_and_reads_back_the_same_everywhere(self):
+        # Over 1 MiB of image data, so the zlib stream is compressed in
+        # several chunks joined into one.
+        width, height, box = 1500, 1100, (7, 3, 1490, 1096)
+        im = Image.new("RGB", (width, height), WHITE)
+        content = Image.merge("RGB", [Image.linear_gradient("L").resize((box[2] - box[0] + 1, box[3] - box[1] + 1)),
+                                      Image.effect_noise((box[2] - box[0] + 1, box[3] - box[1] + 1), 40),
+                                      Image.radial_gradient("L").resize((box[2] - box[0] + 1, box[3] - box[1] + 1))])
+        im.paste(content, box[:2])
+        source = self.path("large.png")
+        im.save(source)
+        result = run([source])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = self.path("~large.png")
+        self.assertIsNotNone(shutil.which("pngcheck"), "pngcheck is needed (scripts/install-deps.sh)")
+        check = subprocess.run(["pngcheck", "-v", out], capture_output=True)
+        self.assertEqual(check.returncode, 0, check.stdout)
+        self.assertIn(b"No errors detected", check.stdout)
+        with Image.open(out) as written:
+            self.assertEqual(written.size, content.size)
+            self.assertEqual(written.convert("RGB").tobytes(), content.tobytes())
+        # libpng (our own decoder) reads the same pixels: the picture touches
+        # its four edges, so trimming it again writes it unchanged.
+        result = run([out])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with Image.open(self.path("~~large.png")) as again:
+            self.assertEqual(again.convert("RGB").tobytes(), content.tobytes())
 
     def test_damaged_image_data_cannot_be_loaded_and_nothing_is_written(self):
         width, height, rows = self.picture()

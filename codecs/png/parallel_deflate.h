@@ -1,0 +1,66 @@
+// One zlib stream at compression level 9, compressed on several threads.
+//
+// The data is split into chunks fixed by its size alone, so the same data
+// always gives the same bytes whatever the number of cores. Each chunk is raw
+// deflate primed with the 32 KiB of data before it and ended on a byte
+// boundary (a sync flush; the last chunk finishes the stream); the stream is
+// the zlib header, the chunks in order and the Adler-32 of the whole data,
+// joined from the chunks' own. Any inflater reads it as one ordinary stream.
+//
+// zlib stays behind this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace wt {
+
+// Writes bytes [offset, offset + size) of the data into out. Called from
+// several threads at once, each with its own range, so it must only read
+// shared state.
+using DeflateSource = std::function<void(size_t offset, size_t size, uint8_t* out)>;
+
+// Data smaller than this stays one chunk and is compressed on the calling
+// thread: starting threads would cost more than they save.
+inline constexpr size_t kParallelDeflateMinBytes = size_t{1} << 20;
+
+// How many chunks data of this size is cut into: 1 below
+// kParallelDeflateMinBytes, more as it grows.
+size_t DeflateChunkCount(size_t data_size);
+// Where chunk k of chunk_count begins: the data cut as evenly as whole bytes
+// allow (k == chunk_count gives data_size).
+size_t DeflateChunkBegin(size_t data_size, size_t chunk_count, size_t k);
+
+enum class DeflateStep { kPiece, kDone, kFailed };
+
+class ParallelDeflate {
+ public:
+  // Starts compressing at once: one thread per core (threads == 0) or the
+  // given number, never more than there are chunks and none for one chunk.
+  // A thread that cannot start leaves fewer threads; with none, Next
+  // compresses on the calling thread.
+  ParallelDeflate(size_t data_size, DeflateSource source);
+  ParallelDeflate(size_t data_size, DeflateSource source, size_t chunk_count,
+                  unsigned threads);
+  // Stops the threads, abandoning the chunks not yet taken.
+  ~ParallelDeflate();
+  ParallelDeflate(const ParallelDeflate&) = delete;
+  ParallelDeflate& operator=(const ParallelDeflate&) = delete;
+
+  // The next piece of the stream, in order (waits for it): kPiece with the
+  // bytes in *piece, kDone after the last, kFailed when zlib or an
+  // allocation failed. The pieces joined are the whole zlib stream.
+  [[nodiscard]] DeflateStep Next(std::vector<uint8_t>* piece);
+
+  // The threads that did start.
+  unsigned ThreadCount() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace wt

@@ -1,0 +1,186 @@
+#include "codecs/png/parallel_deflate.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codecs/png/filtered_rows.h"
+
+namespace wt {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A bottom-up blue-green-red buffer with padding, and the filtered rows the
+// PNG stream must hold for it, built here byte by byte.
+struct Picture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  size_t stride = 0;
+  Bytes buffer;
+
+  Picture(uint32_t w, uint32_t h, unsigned seed) : width(w), height(h), stride(w * 3 + (w & 3)) {
+    buffer.assign(stride * h, 0xAB);
+    std::mt19937 random(seed);
+    for (uint32_t y = 0; y < h; ++y) {
+      for (size_t i = 0; i < size_t{w} * 3; ++i) {
+        // Repeats across rows, so matches reach back over chunk boundaries
+        // into the window that primes each chunk.
+        buffer[y * stride + i] = static_cast<uint8_t>(i % 23 * 11 + (random() % 8 == 0 ? random() : 0));
+      }
+    }
+  }
+
+  FilteredRows Rows() const { return FilteredRows(buffer.data(), width, height, stride); }
+
+  Bytes Expected() const {
+    Bytes rows;
+    for (uint32_t y = 0; y < height; ++y) {
+      const uint8_t* source = buffer.data() + (height - 1 - y) * stride;
+      rows.push_back(0);
+      for (uint32_t x = 0; x < width; ++x) {
+        rows.push_back(source[3 * x + 2]);
+        rows.push_back(source[3 * x + 1]);
+        rows.push_back(source[3 * x]);
+      }
+    }
+    return rows;
+  }
+};
+
+Bytes Compress(const FilteredRows& rows, size_t chunks, unsigned threads) {
+  ParallelDeflate stream(
+      rows.Size(), [&rows](size_t offset, size_t size, uint8_t* out) { rows.Read(offset, size, out); },
+      chunks, threads);
+  Bytes all, piece;
+  DeflateStep step;
+  while ((step = stream.Next(&piece)) == DeflateStep::kPiece) all.insert(all.end(), piece.begin(), piece.end());
+  EXPECT_EQ(step, DeflateStep::kDone);
+  return all;
+}
+
+// zlib's verdict on the whole stream, and what it gave.
+struct Inflated {
+  int status = Z_OK;
+  std::string message;
+  Bytes data;
+};
+
+Inflated InflateAll(const Bytes& compressed) {
+  Inflated result;
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return {Z_MEM_ERROR, "init", {}};
+  uint8_t block[1 << 16];
+  stream.next_in = const_cast<uint8_t*>(compressed.data());
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  while (result.status == Z_OK) {
+    stream.next_out = block;
+    stream.avail_out = sizeof block;
+    result.status = inflate(&stream, Z_NO_FLUSH);
+    result.data.insert(result.data.end(), block, block + (sizeof block - stream.avail_out));
+  }
+  if (stream.msg != nullptr) result.message = stream.msg;
+  EXPECT_EQ(stream.avail_in, 0u) << "bytes after the end of the stream";
+  inflateEnd(&stream);
+  return result;
+}
+
+void ExpectInflatesToTheRows(const Picture& picture, size_t chunks) {
+  const Inflated inflated = InflateAll(Compress(picture.Rows(), chunks, 3));
+  EXPECT_EQ(inflated.status, Z_STREAM_END) << inflated.message;
+  EXPECT_EQ(inflated.data, picture.Expected());
+}
+
+// Matches reaching into the previous chunk only decode right when each chunk
+// was primed with the true data before it; the chunks here are longer than
+// the 32 KiB window.
+TEST(ParallelDeflateTest, InflatesToTheRowsForEveryChunkCount) {
+  const Picture picture(200, 900, 1);
+  for (size_t chunks = 1; chunks <= 16; ++chunks) {
+    SCOPED_TRACE("chunks " + std::to_string(chunks));
+    ExpectInflatesToTheRows(picture, chunks);
+  }
+}
+
+// A cut on a row's end, one byte after it (the next chunk starts past the
+// filter byte) and one byte before it.
+TEST(ParallelDeflateTest, InflatesToTheRowsWhereverACutFallsInARow) {
+  for (const int wanted : {0, 1, -1}) {
+    int pictures = 0;
+    for (size_t chunks = 2; chunks <= 16; ++chunks) {
+      for (uint32_t width = 1; width <= 40; width += 3) {
+        for (uint32_t height = 2; height <= 60; ++height) {
+          const size_t row = 1 + size_t{width} * 3, size = row * height;
+          bool cut_there = false;
+          for (size_t k = 1; k < chunks && !cut_there; ++k) {
+            const size_t at = DeflateChunkBegin(size, chunks, k) % row;
+            cut_there = wanted < 0 ? at == row - 1 : at == size_t(wanted);
+          }
+          if (!cut_there) continue;
+          SCOPED_TRACE("cut " + std::to_string(wanted) + ", chunks " + std::to_string(chunks) +
+                       ", " + std::to_string(width) + " x " + std::to_string(height));
+          ExpectInflatesToTheRows(Picture(width, height, static_cast<unsigned>(width * height)), chunks);
+          ++pictures;
+          break;
+        }
+      }
+    }
+    EXPECT_GT(pictures, 10) << "too few pictures with the cut " << wanted;
+  }
+}
+
+// The bytes depend on the data and the chunk count only, never on the
+// threads that compressed them.
+TEST(ParallelDeflateTest, SameBytesWhateverTheThreads) {
+  const Picture picture(301, 700, 7);
+  const Bytes one = Compress(picture.Rows(), 9, 1);
+  EXPECT_EQ(Compress(picture.Rows(), 9, 2), one);
+  EXPECT_EQ(Compress(picture.Rows(), 9, 16), one);
+  EXPECT_EQ(InflateAll(one).data, picture.Expected());
+}
+
+TEST(ParallelDeflateTest, SmallDataIsOneChunkWithoutThreads) {
+  EXPECT_EQ(DeflateChunkCount(1), 1u);
+  EXPECT_EQ(DeflateChunkCount(kParallelDeflateMinBytes - 1), 1u);
+  EXPECT_GT(DeflateChunkCount(kParallelDeflateMinBytes * 16), 1u);
+  const Picture picture(100, 100, 3);
+  const FilteredRows rows = picture.Rows();
+  ParallelDeflate stream(rows.Size(), [&rows](size_t offset, size_t size, uint8_t* out) {
+    rows.Read(offset, size, out);
+  });
+  EXPECT_EQ(stream.ThreadCount(), 0u);
+  Bytes piece;
+  ASSERT_EQ(stream.Next(&piece), DeflateStep::kPiece);
+  EXPECT_EQ(stream.Next(&piece), DeflateStep::kDone);
+}
+
+// The Adler-32 joined from the chunks' own is the one of the whole data, so a
+// damaged one is refused.
+TEST(ParallelDeflateTest, ZlibCatchesADamagedJoinedChecksum) {
+  const Picture picture(250, 400, 11);
+  Bytes stream = Compress(picture.Rows(), 5, 2);
+  ASSERT_EQ(InflateAll(stream).status, Z_STREAM_END);
+  stream[stream.size() - 2] ^= 0x10;
+  const Inflated damaged = InflateAll(stream);
+  EXPECT_EQ(damaged.status, Z_DATA_ERROR);
+  EXPECT_EQ(damaged.message, "incorrect data check");
+}
+
+// Leaving before the end stops the threads and waits for them, before the
+// data they read goes.
+TEST(ParallelDeflateTest, StoppingEarlyJoinsTheThreads) {
+  const Picture picture(500, 900, 5);
+  const FilteredRows rows = picture.Rows();
+  ParallelDeflate stream(rows.Size(), [&rows](size_t offset, size_t size, uint8_t* out) {
+    rows.Read(offset, size, out);
+  }, 12, 4);
+  Bytes piece;
+  ASSERT_EQ(stream.Next(&piece), DeflateStep::kPiece);
+  EXPECT_EQ(stream.ThreadCount(), 4u);
+}
+
+}  // namespace
+}  // namespace wt
