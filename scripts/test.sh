@@ -15,6 +15,8 @@ run_suite() {
 
 echo "== release build"
 run_suite build -DCMAKE_BUILD_TYPE=Release
+echo "== Debian package"
+scripts/check-deb.sh build
 echo "== sanitizer build (address, undefined)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

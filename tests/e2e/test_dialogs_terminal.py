@@ -73,13 +73,15 @@ class InstallTest(TempDirTestCase):
             self.assertEqual(len(modules), 1, modules)
             self.assertEqual(os.path.basename(os.path.dirname(modules[0])), "whitetrim")
 
+        self.assertTrue(os.path.exists(os.path.join(prefix, "share", "man", "man1",
+                                                    "whitetrim.1.gz")))
         entry_path = os.path.join(prefix, "share", "applications", "whitetrim.desktop")
         entry = configparser.ConfigParser(interpolation=None)
         entry.optionxform = str
         entry.read(entry_path)
         desktop = entry["Desktop Entry"]
         self.assertEqual(desktop["Type"], "Application")
-        self.assertEqual(desktop["Exec"], '"%s" %%f' % program)
+        self.assertEqual(desktop["Exec"], '"%s" %%F' % program)
         self.assertEqual(desktop["Terminal"], "false")
         mime_types = set(desktop["MimeType"].strip(";").split(";"))
         self.assertLessEqual({"image/bmp", "image/png", "image/jpeg"}, mime_types)
