@@ -19,8 +19,8 @@ void PrepareProcessSignals();
 int CreateTemporaryFile(char* pattern);
 
 // Names the temporary file to remove if the process is interrupted; null or
-// empty: none. The path is copied while the signals are held back, so the
-// handler only ever sees a whole path. False when the path is too long to
+// empty: none. The path is copied, then published at once, so a handler on
+// any thread sees a whole path or none. False when the path is too long to
 // keep (the caller then does not write the file).
 [[nodiscard]] bool SetInterruptCleanupPath(const char* path);
 

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace wt {
@@ -13,13 +14,18 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Read by the handler: written only while the ending signals are held back,
-// so the handler sees a whole path or an empty one.
-char g_cleanup_path[PATH_MAX];
+// The path the handler removes: a whole path or none. A new path is copied
+// into the buffer not in use and then published with one atomic store, so a
+// handler running on another thread (an encoder's worker) never reads a
+// path half written.
+char g_paths[2][PATH_MAX];
+int g_next_path = 0;
+std::atomic<const char*> g_cleanup_path{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
 
 void RemoveTemporaryAndEnd(int signal_number) {
   // Only async-signal-safe calls here.
-  if (g_cleanup_path[0] != '\0') unlink(g_cleanup_path);
+  if (const char* path = g_cleanup_path.load()) unlink(path);
   signal(signal_number, SIG_DFL);
   raise(signal_number);  // delivered as soon as this handler returns
 }
@@ -46,12 +52,18 @@ class SignalHold {
   sigset_t saved_;
 };
 
-// Copies the path for the handler; the ending signals must be held back.
+// Publishes the path for the handler (null or empty: none).
 bool KeepCleanupPath(const char* path) {
   const size_t length = path != nullptr ? std::strlen(path) : 0;
-  if (length >= sizeof g_cleanup_path) return false;
-  if (length != 0) std::memcpy(g_cleanup_path, path, length);
-  g_cleanup_path[length] = '\0';
+  if (length == 0) {
+    g_cleanup_path.store(nullptr);
+    return true;
+  }
+  if (length >= PATH_MAX) return false;
+  char* buffer = g_paths[g_next_path];
+  g_next_path ^= 1;
+  std::memcpy(buffer, path, length + 1);
+  g_cleanup_path.store(buffer);
   return true;
 }
 
@@ -72,7 +84,7 @@ void PrepareProcessSignals() {
 }
 
 int CreateTemporaryFile(char* pattern) {
-  if (pattern == nullptr || std::strlen(pattern) >= sizeof g_cleanup_path) return -1;
+  if (pattern == nullptr || std::strlen(pattern) >= PATH_MAX) return -1;
   SignalHold hold;
   const int fd = mkostemp(pattern, O_CLOEXEC);
   if (fd >= 0) KeepCleanupPath(pattern);
