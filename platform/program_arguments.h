@@ -20,7 +20,9 @@ namespace wt {
 void SetProgramArguments(int argc, const char* const* argv);
 std::vector<std::string> ProgramArgumentList();
 
-// Builds the command line from argv (done once at start-up).
+// Builds the command line from argv (for tests: an argument holding a double
+// quote cannot be carried by the line, which is why the driver reads
+// ProgramArgumentList instead).
 void SetCommandLine(int argc, const char* const* argv);
 // Sets the command line as it stands (for tests).
 void SetCommandLineText(std::string text);

@@ -64,7 +64,9 @@ TEST(ProgramArgumentsTest, CountModeChangesNothing) {
   EXPECT_EQ(CountProgramArguments(), 0);
 }
 
-TEST(ProgramArgumentsTest, ArgvReachesTheDriverIntact) {
+// The driver takes argv itself (ProgramArgumentList); a line rebuilt from
+// argv without double quotes in it scans back to the same arguments.
+TEST(ProgramArgumentsTest, RebuiltLineScansBackToArgvWithoutDoubleQuotes) {
   const std::vector<std::string> names = {
       "plain.png", "with space.bmp", "", "-dash.png", "~tilde.jpg", "üñï  çødé.png",
       "tab\there.png", "a\\b.png", " lead", "trail "};
