@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/trim_driver.h"
+#include "platform/tests/fake_dialog_backend.h"
+
+namespace wt {
+namespace {
+
+PictureOutcome Written() {
+  PictureOutcome outcome;
+  outcome.written = true;
+  return outcome;
+}
+
+PictureOutcome Failure(const char* message) {
+  PictureOutcome outcome;
+  outcome.message = message;
+  return outcome;
+}
+
+class OutcomeReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { previous_ = SetDialogBackend(&boxes_); }
+  void TearDown() override { SetDialogBackend(previous_); }
+  FakeDialogBackend boxes_;
+  DialogBackend* previous_ = nullptr;
+};
+
+TEST_F(OutcomeReportTest, OnePictureShowsItsMessageAsItIs) {
+  OutcomeReport report(1);
+  ::testing::internal::CaptureStderr();
+  report.Add("a.png", Failure("can't load image!"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "error: can't load image!\n");
+  ASSERT_EQ(boxes_.message_box_calls.size(), 1u);
+  EXPECT_EQ(boxes_.message_box_calls[0].title, "error");
+  EXPECT_EQ(boxes_.message_box_calls[0].text, "can't load image!");
+  EXPECT_EQ(report.Finish(), kExitError);
+  EXPECT_EQ(boxes_.message_box_calls.size(), 1u);
+}
+
+TEST_F(OutcomeReportTest, SeveralPicturesShareOneBoxAtTheEnd) {
+  OutcomeReport report(27);
+  ::testing::internal::CaptureStderr();
+  report.Add("first.png", Written());
+  PictureOutcome damaged = Written();
+  damaged.warning = "damaged JPEG data; the missing part is filled";
+  report.Add("cut.jpg", damaged);
+  for (int i = 0; i < 25; ++i) {
+    report.Add("p" + std::to_string(i) + ".png", Failure("can't load image!"));
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(boxes_.message_box_calls.empty());  // nothing modal during the batch
+  EXPECT_EQ(report.Finish(), kExitError);
+
+  std::string lines = "warning: cut.jpg: damaged JPEG data; the missing part is filled\n";
+  std::string box;
+  for (int i = 0; i < 25; ++i) {
+    const std::string line = "p" + std::to_string(i) + ".png: can't load image!";
+    lines += "error: " + line + "\n";
+    if (i < 20) box += line + "\n";
+  }
+  EXPECT_EQ(said, lines);
+  ASSERT_EQ(boxes_.message_box_calls.size(), 1u);
+  EXPECT_EQ(boxes_.message_box_calls[0].title, "error");
+  EXPECT_EQ(boxes_.message_box_calls[0].text, box + "... and 5 more");
+}
+
+TEST_F(OutcomeReportTest, EveryPictureWrittenIsSilentSuccess) {
+  OutcomeReport report(2);
+  report.Add("a.png", Written());
+  report.Add("b.png", Written());
+  EXPECT_EQ(report.Finish(), kExitDone);
+  EXPECT_TRUE(boxes_.message_box_calls.empty());
+}
+
+}  // namespace
+}  // namespace wt
