@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/batch_trim.h"
 #include "app/command_options.h"
 #include "app/file_name_parts.h"
 #include "codecs/jpeg/jpeg_codec.h"
@@ -223,11 +224,7 @@ int OutcomeReport::Finish() {
   return kExitError;
 }
 
-int TrimPictures(const std::vector<std::string>& paths) {
-  OutcomeReport report(paths.size());
-  for (const std::string& path : paths) report.Add(path, TrimOnePicture(path));
-  return report.Finish();
-}
+int TrimPictures(const std::vector<std::string>& paths) { return TrimPictureBatch(paths); }
 
 int TrimPicture(std::string path) {
   if (TextEquals(path, "")) {

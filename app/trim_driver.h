@@ -74,7 +74,7 @@ class OutcomeReport {
   std::string summary_;  // "PATH: TEXT" lines for the box
 };
 
-// Trims every picture in order, one after the other, and reports them.
+// Trims every picture and reports them in order (TrimPictureBatch).
 int TrimPictures(const std::vector<std::string>& paths);
 
 // The flow for one path as given (empty: ask with the open-file dialog, or

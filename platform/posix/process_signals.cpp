@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/posix/ending_signals.h"
+
 namespace wt {
 namespace {
 
@@ -22,44 +24,42 @@ char g_paths[2][PATH_MAX];
 int g_next_path = 0;
 std::atomic<const char*> g_cleanup_path{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free);
+// A copy of the path in memory shared with a batch (null: none), and what
+// the handler does before the process ends.
+char* g_shared_path = nullptr;
+size_t g_shared_path_size = 0;
+std::atomic<void (*)(int)> g_ending_hook{nullptr};
 
 void RemoveTemporaryAndEnd(int signal_number) {
   // Only async-signal-safe calls here.
   if (const char* path = g_cleanup_path.load()) unlink(path);
+  if (auto* hook = g_ending_hook.load()) hook(signal_number);
   signal(signal_number, SIG_DFL);
   raise(signal_number);  // delivered as soon as this handler returns
 }
 
-sigset_t EndingSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal_number : kEndingSignals) sigaddset(&set, signal_number);
-  return set;
+// Copies the path into the shared memory, if any. Its first byte goes in
+// last, so a process killed half way leaves an empty name, never a part of
+// one.
+void ShareCleanupPath(const char* path, size_t length) {
+  if (g_shared_path == nullptr) return;
+  g_shared_path[0] = '\0';
+  if (length == 0 || length >= g_shared_path_size) return;
+  std::memcpy(g_shared_path + 1, path + 1, length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_shared_path[0] = path[0];
 }
-
-// Holds the ending signals back for its lifetime.
-class SignalHold {
- public:
-  SignalHold() {
-    const sigset_t ending = EndingSignalSet();
-    sigprocmask(SIG_BLOCK, &ending, &saved_);
-  }
-  ~SignalHold() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalHold(const SignalHold&) = delete;
-  SignalHold& operator=(const SignalHold&) = delete;
-
- private:
-  sigset_t saved_;
-};
 
 // Publishes the path for the handler (null or empty: none).
 bool KeepCleanupPath(const char* path) {
   const size_t length = path != nullptr ? std::strlen(path) : 0;
   if (length == 0) {
     g_cleanup_path.store(nullptr);
+    ShareCleanupPath(path, 0);
     return true;
   }
   if (length >= PATH_MAX) return false;
+  ShareCleanupPath(path, length);
   char* buffer = g_paths[g_next_path];
   g_next_path ^= 1;
   std::memcpy(buffer, path, length + 1);
@@ -95,5 +95,15 @@ bool SetInterruptCleanupPath(const char* path) {
   SignalHold hold;
   return KeepCleanupPath(path);
 }
+
+void KeepCleanupPathIn(char* store, size_t size) {
+  SignalHold hold;
+  g_shared_path = size > 0 ? store : nullptr;
+  g_shared_path_size = size;
+  const char* path = g_cleanup_path.load();
+  ShareCleanupPath(path, path != nullptr ? std::strlen(path) : 0);
+}
+
+void SetEndingSignalHook(void (*hook)(int signal_number)) { g_ending_hook.store(hook); }
 
 }  // namespace wt

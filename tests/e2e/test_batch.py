@@ -1,0 +1,201 @@
+"""Several pictures in one run: they are trimmed at once, one process each up
+to one per core, yet reported exactly as one after the other would report
+them. A picture whose process is killed fails alone and leaves no temporary
+file; a signal to the run reaches every picture in flight.
+
+`taskset -c 0` gives the program one core, so it trims the pictures one
+after the other in its own process: that run is the yardstick."""
+
+import os
+import pty
+import select
+import shutil
+import signal
+import subprocess
+import time
+import unittest
+
+from PIL import Image
+
+from e2e_support import BIN, TempDirTestCase, pixels, run, save_rgb, white_with_mark
+
+TIMEOUT = 120
+
+
+def cores():
+    return len(os.sched_getaffinity(0))
+
+
+def children_of(pid):
+    """The processes whose parent is pid."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+def holder_of(path, pids):
+    """The process among pids that has path open, or None."""
+    for pid in pids:
+        try:
+            for fd in os.listdir("/proc/%d/fd" % pid):
+                if os.readlink("/proc/%d/fd/%s" % (pid, fd)) == path:
+                    return pid
+        except OSError:
+            continue
+    return None
+
+
+def slow_picture(path, side=2200):
+    """A noisy picture in a white frame whose PNG takes a while to write."""
+    im = Image.new("RGB", (side, side), (255, 255, 255))
+    inner = side - 20
+    noise = Image.merge("RGB", [Image.effect_noise((inner, inner), 60),
+                                Image.linear_gradient("L").resize((inner, inner)),
+                                Image.effect_noise((inner, inner), 30)])
+    im.paste(noise, (10, 10))
+    im.save(path, compress_level=1)
+
+
+@unittest.skipIf(cores() < 2, "one core: pictures run one after the other")
+class BatchTest(TempDirTestCase):
+    def temporaries(self):
+        return [n for n in os.listdir(self.dir) if n.startswith(".~")]
+
+    def wait_for_temporaries(self, program, count):
+        deadline = time.monotonic() + TIMEOUT
+        while len(self.temporaries()) < count:
+            self.assertIsNone(program.poll(), "ended before writing")
+            self.assertLess(time.monotonic(), deadline, "no temporary file appeared")
+            time.sleep(0.01)
+        return self.temporaries()
+
+    def test_messages_and_status_are_those_of_one_picture_after_the_other(self):
+        names = []
+        for i, fmt in enumerate(["PNG", "JPEG", "PNG", "BMP", "JPEG", "PNG"]):
+            ext = {"PNG": "png", "JPEG": "jpg", "BMP": "bmp"}[fmt]
+            name = "p%d.%s" % (i, ext)
+            save_rgb(self.path(name), 64, 48, white_with_mark(64, 48, (3 + i, 4, 40, 30 + i), (20 * i, 90, 40)),
+                     fmt, **({"quality": 95} if fmt == "JPEG" else {}))
+            names.append(name)
+        save_rgb(self.path("blank.png"), 20, 20, [(255, 255, 255)] * 400, "PNG")
+        # Failures in the middle: a blank picture, a missing one, no such format.
+        with open(self.path("notes.txt"), "wb") as f:
+            f.write(b"not a picture")
+        args = names[:2] + ["blank.png", "missing.png"] + names[2:4] + ["notes.txt"] + names[4:]
+
+        at_once = run(args, cwd=self.dir)
+        written = {n: pixels(self.path("~" + n)) for n in names}
+        for n in names:
+            os.remove(self.path("~" + n))
+        one_by_one = subprocess.run(["taskset", "-c", "0", BIN] + args, cwd=self.dir,
+                                    capture_output=True, timeout=TIMEOUT,
+                                    env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+
+        self.assertEqual(at_once.returncode, 1)
+        self.assertEqual(one_by_one.returncode, 1)
+        self.assertEqual(at_once.stderr, one_by_one.stderr)
+        self.assertEqual(at_once.stderr.splitlines(), [
+            b"error: blank.png: kidding?!? that's a blank picture!",
+            b"error: missing.png: can't load image!",
+            b"error: notes.txt: can't load image!"])
+        for n in names:
+            self.assertEqual(written[n], pixels(self.path("~" + n)), n)
+        self.assertEqual(self.temporaries(), [])
+
+        good = run(names, cwd=self.dir)
+        self.assertEqual((good.returncode, good.stderr), (0, b""))
+
+    def test_a_killed_picture_fails_alone_and_leaves_no_temporary(self):
+        names = ["a.png", "b.png", "c.png"]
+        for n in names:
+            slow_picture(self.path(n))
+        program = subprocess.Popen([BIN] + names, cwd=self.dir, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        try:
+            temporary = os.path.join(self.dir, self.wait_for_temporaries(program, 1)[0])
+            victim = holder_of(temporary, children_of(program.pid))
+            self.assertIsNotNone(victim, "no picture process holds " + temporary)
+            os.kill(victim, signal.SIGKILL)
+            _, err = program.communicate(timeout=TIMEOUT)
+        finally:
+            if program.poll() is None:
+                program.kill()
+        killed = os.path.basename(temporary)[2:].rsplit(".", 1)[0]
+        self.assertEqual(program.returncode, 1, err)
+        self.assertEqual(err, b"error: %s: ended by signal 9\n" % killed.encode())
+        self.assertEqual(sorted(os.listdir(self.dir)),
+                         sorted(names + ["~" + n for n in names if n != killed]))
+
+    def test_a_signal_to_the_run_reaches_every_picture_in_flight(self):
+        names = ["a.png", "b.png", "c.png", "d.png"]
+        for n in names:
+            slow_picture(self.path(n))
+        program = subprocess.Popen([BIN] + names, cwd=self.dir, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        try:
+            self.wait_for_temporaries(program, 2)
+            workers = children_of(program.pid)
+            self.assertEqual(len(workers), 2)
+            program.send_signal(signal.SIGTERM)
+            program.communicate(timeout=TIMEOUT)
+        finally:
+            if program.poll() is None:
+                program.kill()
+        self.assertEqual(program.returncode, -signal.SIGTERM)
+        for pid in workers:
+            with self.assertRaises(ProcessLookupError):
+                os.kill(pid, 0)
+        self.assertEqual(self.temporaries(), [])
+        # Only whole outputs, each of a picture that had been finished.
+        for n in os.listdir(self.dir):
+            if n.startswith("~"):
+                with Image.open(self.path(n)) as written:
+                    self.assertEqual(written.size, (2180, 2180))
+
+    def test_progress_line_only_on_a_terminal(self):
+        names = ["a.png", "b.png", "c.png"]
+        for n in names:
+            save_rgb(self.path(n), 30, 20, white_with_mark(30, 20, (2, 2, 9, 9)), "PNG")
+        save_rgb(self.path("blank.png"), 20, 20, [(255, 255, 255)] * 400, "PNG")
+        args = names[:2] + ["blank.png"] + names[2:]
+
+        main, secondary = pty.openpty()
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        program = subprocess.Popen([BIN] + args, cwd=self.dir, stdout=subprocess.DEVNULL,
+                                   stderr=secondary, env=env)
+        os.close(secondary)
+        seen = b""
+        while True:
+            ready, _, _ = select.select([main], [], [], TIMEOUT)
+            self.assertTrue(ready, "no output on the terminal")
+            try:
+                chunk = os.read(main, 4096)
+            except OSError:  # the program closed the terminal
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(main)
+        self.assertEqual(program.wait(timeout=TIMEOUT), 1)
+        self.assertIn(b"\r1/4 a.png\x1b[K", seen)
+        self.assertIn(b"\r4/4 c.png\x1b[K", seen)
+        # The error line stands on its own line, and the progress is cleared
+        # before it and at the end.
+        self.assertIn(b"\r\x1b[Kerror: blank.png: kidding?!? that's a blank picture!\r\n", seen)
+        self.assertTrue(seen.endswith(b"\r\x1b[K"), seen)
+
+        piped = run(args, cwd=self.dir)
+        self.assertEqual(piped.stderr, b"error: blank.png: kidding?!? that's a blank picture!\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
