@@ -223,6 +223,8 @@ class DialogsOnX11Test(TempDirTestCase):
         save_rgb(self.path("blank.png"), 16, 12, [(255, 255, 255)] * (16 * 12), "PNG")
         save_rgb(self.path("good.png"), 16, 12, white_with_mark(16, 12, (2, 2, 5, 5)), "PNG")
 
+        # With two cores or more these run at once, each in a process of its
+        # own; the lines and the box are those of one after the other.
         self.start(self.path("blank.png"), self.path("missing.png"), self.path("good.png"))
         box = self.wait_for_window("error")
         self.screenshot(box, "summary_box.png")
