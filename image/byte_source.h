@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/picture_files.h"
+
 namespace wt {
 
 class ByteSource {
@@ -46,19 +48,17 @@ class MemorySource final : public ByteSource {
 // A regular file opened read-only; reads go straight to the caller's memory.
 class FileSource final : public ByteSource {
  public:
-  explicit FileSource(const char* path);
-  ~FileSource() override;
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
+  explicit FileSource(const char* path) { (void)file_.Open(path); }
 
   // False when the file could not be opened or is not a regular file.
-  bool IsOpen() const { return fd_ >= 0; }
-  uint64_t Size() const override { return size_; }
-  bool ReadAt(uint64_t offset, uint8_t* dest, size_t length) const override;
+  bool IsOpen() const { return file_.IsOpen(); }
+  uint64_t Size() const override { return file_.Size(); }
+  bool ReadAt(uint64_t offset, uint8_t* dest, size_t length) const override {
+    return file_.ReadAt(offset, dest, length);
+  }
 
  private:
-  int fd_ = -1;
-  uint64_t size_ = 0;
+  PictureFile file_;
 };
 
 // The part [start, start + length) of another source, seen as a whole source

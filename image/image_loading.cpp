@@ -1,7 +1,5 @@
 #include "image/image_loading.h"
 
-#include <unistd.h>
-
 #include <array>
 
 #include "image/bitmap_services.h"
@@ -24,21 +22,14 @@ struct DecoderList {
 };
 DecoderList g_decoders;
 
-// The first two bytes of the file, or nothing when it cannot be opened or is
-// not a regular file. The descriptor is closed before any loader opens the
-// file again.
+// The first two bytes of the file, or nothing when it cannot be opened.
+// The file is closed again before any loader opens it.
 bool ReadSignature(const char* path, std::array<uint8_t, 2>* signature,
                    size_t* got) {
-  const int fd = OpenPictureFile(path);
-  if (fd < 0) return false;
-  *got = 0;
-  while (*got < signature->size()) {
-    const ssize_t n = read(fd, signature->data() + *got, signature->size() - *got);
-    if (n <= 0) break;
-    *got += static_cast<size_t>(n);
-  }
-  close(fd);
-  return true;
+  PictureFile file;
+  if (!file.Open(path)) return false;
+  *got = file.Size() < signature->size() ? static_cast<size_t>(file.Size()) : signature->size();
+  return file.ReadAt(0, signature->data(), *got);
 }
 
 int ProbeStream(std::FILE* file, const char* path) {

@@ -1,8 +1,8 @@
 #include "image/memory_limit.h"
 
-#include <unistd.h>
-
 #include <limits>
+
+#include "platform/system_memory.h"
 
 namespace wt {
 namespace {
@@ -44,10 +44,8 @@ bool PictureFitsMemory(uint64_t width, uint64_t height, int bits_per_pixel) {
 
 uint64_t PixelMemoryLimit() {
   if (g_limit_override != 0) return g_limit_override;
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long page_size = sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || page_size <= 0) return uint64_t{1} << 31;
-  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size) / 2;
+  const uint64_t usable = UsableMemoryBytes();
+  return usable != 0 ? usable / 2 : uint64_t{1} << 31;
 }
 
 void SetPixelMemoryLimit(uint64_t bytes) { g_limit_override = bytes; }

@@ -1,9 +1,9 @@
 #include "image/pixel_memory.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
+
+#include "platform/system_memory.h"
 
 namespace wt {
 namespace {
@@ -30,7 +30,7 @@ constexpr size_t kMapThreshold = size_t{1} << 20;
 void PixelDeleter::operator()(uint8_t* pixels) const {
   if (pixels == nullptr) return;
   if (mapped_bytes_ != 0) {
-    munmap(pixels, mapped_bytes_);
+    FreeSystemPages(pixels, mapped_bytes_);
   } else {
     std::free(pixels);
   }
@@ -41,12 +41,8 @@ PixelBuffer AllocatePixels(size_t bytes) {
   if (bytes < kMapThreshold) {
     return PixelBuffer(static_cast<uint8_t*>(std::calloc(bytes, 1)));
   }
-  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) return PixelBuffer();
-#ifdef MADV_HUGEPAGE
-  madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
+  void* memory = AllocateSystemPages(bytes);
+  if (memory == nullptr) return PixelBuffer();
   return PixelBuffer(static_cast<uint8_t*>(memory), PixelDeleter(bytes));
 }
 

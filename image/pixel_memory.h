@@ -1,8 +1,8 @@
 // Zero-filled pixel memory with one owner.
 //
-// Large buffers come straight from the kernel (zero pages, no memset) and
-// ask for huge pages, so that column-wise scans of a big picture do not miss
-// the TLB on every row.
+// Large buffers come straight from the system (zero pages, no memset; huge
+// pages where the system has them, so that column-wise scans of a big
+// picture do not miss the TLB on every row).
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// What shows the dialogs. The program's backend is the dialog module
-// (module_dialog_backend.h); tests put a fake in its place.
+// What shows the dialogs. The program's backend is the system's own
+// (SystemDialogBackend); tests put a fake in its place.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +24,13 @@ class DialogBackend {
                          uint32_t flags) = 0;
 };
 
-// The backend in use: the one set by SetDialogBackend, else the module's.
+// The system's dialogs: on Windows its common dialogs and message boxes, on
+// other systems the dialog module loaded when first needed.
+DialogBackend& SystemDialogBackend();
+
+// The backend in use: the one set by SetDialogBackend, else the system's.
 DialogBackend& CurrentDialogBackend();
-// Puts `backend` in use (null: the module's again); yields the one before.
+// Puts `backend` in use (null: the system's again); yields the one before.
 DialogBackend* SetDialogBackend(DialogBackend* backend);
 
 }  // namespace wt

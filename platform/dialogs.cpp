@@ -3,18 +3,17 @@
 #include <cstdio>
 
 #include "platform/dialog_backend.h"
-#include "platform/module_dialog_backend.h"
 #include "platform/window_locking.h"
 
 namespace wt {
 namespace {
 
-DialogBackend* g_backend = nullptr;  // null: the module's
+DialogBackend* g_backend = nullptr;  // null: the system's
 
 }  // namespace
 
 DialogBackend& CurrentDialogBackend() {
-  return g_backend != nullptr ? *g_backend : ModuleDialogBackend();
+  return g_backend != nullptr ? *g_backend : SystemDialogBackend();
 }
 
 DialogBackend* SetDialogBackend(DialogBackend* backend) {

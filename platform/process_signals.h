@@ -12,6 +12,9 @@ namespace wt {
 // Installs the handlers; called once at start-up.
 void PrepareProcessSignals();
 
+// The two below serve the output file where the system has signals
+// (posix/output_file.cpp); Windows has neither.
+
 // Creates a new file from `pattern`, whose last six bytes "XXXXXX" are
 // replaced as mkostemp does, and names it for removal on interrupt; the
 // signals are held back in between, so no interrupt can leave it behind.

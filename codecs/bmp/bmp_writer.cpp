@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "image/output_file.h"
+#include "platform/output_file.h"
 
 namespace wt {
 namespace {

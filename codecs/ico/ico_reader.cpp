@@ -11,6 +11,7 @@
 #include "codecs/bmp/dib_pixels.h"
 #include "image/file_ptr.h"
 #include "image/image_loading.h"
+#include "platform/picture_files.h"
 
 namespace wt {
 namespace {
@@ -150,8 +151,7 @@ std::unique_ptr<Icon> DecodePngEntry(const ByteSource& payload) {
   const std::span<const uint8_t> bytes =
       payload.View(0, static_cast<size_t>(payload.Size()), storage);
   if (bytes.empty()) return nullptr;
-  // Opened for reading only: fmemopen never writes through the pointer.
-  FilePtr stream(fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb"));
+  FilePtr stream(OpenMemoryStream(bytes.data(), bytes.size()));
   if (!stream) return nullptr;
   std::unique_ptr<Bitmap> colour = DecodeEmbeddedPicture(stream.get());
   if (!colour) return nullptr;

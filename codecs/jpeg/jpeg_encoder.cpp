@@ -12,7 +12,7 @@
 #include "codecs/jpeg/jpeg_errors.h"
 #include "codecs/jpeg/jpeg_row_writer.h"
 #include "image/image_encoder.h"
-#include "image/output_file.h"
+#include "platform/output_file.h"
 
 namespace wt {
 namespace {

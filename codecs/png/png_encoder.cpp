@@ -16,7 +16,7 @@
 #include "codecs/png/png_codec.h"
 #include "codecs/png/png_handles.h"
 #include "image/image_encoder.h"
-#include "image/output_file.h"
+#include "platform/output_file.h"
 
 namespace wt {
 namespace {

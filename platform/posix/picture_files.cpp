@@ -4,9 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace wt {
+#include <cerrno>
+#include <limits>
 
-int OpenPictureFile(const char* path) {
+namespace wt {
+namespace {
+
+// A read-only descriptor of the regular file at `path` (blocking reads,
+// closed on exec), or -1. Its size goes to `size` when that is not null.
+int OpenRegularFile(const char* path, uint64_t* size) {
   if (path == nullptr) return -1;
   // Non-blocking so that opening a FIFO does not wait for a writer; the
   // flag is dropped again once the file is known to be a regular one.
@@ -14,20 +20,56 @@ int OpenPictureFile(const char* path) {
   if (fd < 0) return -1;
   struct stat info {};
   const int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 || flags < 0 ||
       fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(fd);
     return -1;
   }
+  if (size != nullptr) *size = static_cast<uint64_t>(info.st_size);
   return fd;
 }
 
+}  // namespace
+
+PictureFile::~PictureFile() {
+  if (handle_ != kClosed) close(static_cast<int>(handle_));
+}
+
+bool PictureFile::Open(const char* path) {
+  if (handle_ != kClosed) close(static_cast<int>(handle_));
+  size_ = 0;
+  handle_ = OpenRegularFile(path, &size_);
+  return handle_ != kClosed;
+}
+
+bool PictureFile::ReadAt(uint64_t offset, uint8_t* dest, size_t length) const {
+  if (handle_ == kClosed || offset > size_ || length > size_ - offset) return false;
+  constexpr uint64_t kMaxOffset = std::numeric_limits<off_t>::max();
+  while (length > 0) {
+    if (offset > kMaxOffset) return false;
+    const ssize_t got =
+        pread(static_cast<int>(handle_), dest, length, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    // 0 means the file shrank under us: its bytes are not all there.
+    if (got <= 0) return false;
+    dest += got;
+    offset += static_cast<uint64_t>(got);
+    length -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
 std::FILE* OpenPictureStream(const char* path) {
-  const int fd = OpenPictureFile(path);
+  const int fd = OpenRegularFile(path, nullptr);
   if (fd < 0) return nullptr;
   std::FILE* stream = fdopen(fd, "rb");
   if (stream == nullptr) close(fd);
   return stream;
+}
+
+std::FILE* OpenMemoryStream(const uint8_t* data, size_t size) {
+  // Opened for reading only: fmemopen never writes through the pointer.
+  return fmemopen(const_cast<uint8_t*>(data), size, "rb");
 }
 
 }  // namespace wt

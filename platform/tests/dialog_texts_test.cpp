@@ -10,7 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/display_text.h"
 #include "platform/file_filters.h"
-#include "platform/module_dialog_backend.h"
+#include "platform/posix/module_dialog_backend.h"
 #include "platform/open_file_texts.h"
 
 namespace wt {

@@ -1,18 +1,16 @@
-// Windows has no fork: a batch runs its pictures one after the other in this
-// process, which the image table allows, since each picture leaves it empty.
+// Windows has no fork: a copy of the running process with its state cannot
+// be made, so the pictures are trimmed one after another in this process.
 #include "platform/picture_batch.h"
 
 #include <io.h>
-
-#include <cstdio>
 
 namespace wt {
 
 unsigned BatchProcessLimit() { return 1; }
 
-bool ErrorStreamIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+bool ErrorStreamIsTerminal() { return _isatty(2) != 0; }
 
-void RunBatch(const BatchJobs& jobs, unsigned /*parallel*/) {
+void RunBatch(const BatchJobs& jobs, unsigned) {
   for (size_t index = 0; index < jobs.count; ++index) {
     if (jobs.started) jobs.started(index);
     BatchJobEnd end;

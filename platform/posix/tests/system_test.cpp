@@ -56,16 +56,22 @@ TEST_F(SystemFilesTest, OnlyRegularFilesOpenAsPictures) {
   ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
   for (const std::string& good : {regular, link}) {
-    const int fd = OpenPictureFile(good.c_str());
-    EXPECT_GE(fd, 0) << good;
-    char byte = 0;
-    EXPECT_EQ(read(fd, &byte, 1), 1);  // an ordinary blocking descriptor
-    close(fd);
+    PictureFile file;
+    EXPECT_TRUE(file.Open(good.c_str())) << good;
+    EXPECT_EQ(file.Size(), 1u);
+    uint8_t byte = 0;
+    EXPECT_TRUE(file.ReadAt(0, &byte, 1));
+    EXPECT_EQ(byte, 'x');
+    std::FILE* stream = OpenPictureStream(good.c_str());
+    ASSERT_NE(stream, nullptr) << good;
+    EXPECT_EQ(std::fgetc(stream), 'x');  // an ordinary blocking stream
+    std::fclose(stream);
   }
   // The FIFO has no writer: a blocking open would wait for ever.
   for (const std::string& bad : {fifo, socket_path, dir_, std::string("/dev/null"),
                                  dir_ + "/missing.png"}) {
-    EXPECT_EQ(OpenPictureFile(bad.c_str()), -1) << bad;
+    PictureFile file;
+    EXPECT_FALSE(file.Open(bad.c_str())) << bad;
     EXPECT_EQ(OpenPictureStream(bad.c_str()), nullptr) << bad;
   }
   close(server);

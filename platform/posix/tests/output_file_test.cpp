@@ -1,4 +1,4 @@
-#include "image/output_file.h"
+#include "platform/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "platform/module_dialog_backend.h"
+#include "platform/posix/module_dialog_backend.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -83,6 +83,8 @@ DialogBackend& ModuleDialogBackend() {
   static ModuleBackend backend;
   return backend;
 }
+
+DialogBackend& SystemDialogBackend() { return ModuleDialogBackend(); }
 
 std::vector<std::string> DialogModuleCandidates(std::string_view executable_path) {
   const size_t slash = executable_path.rfind('/');
