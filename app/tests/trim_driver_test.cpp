@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "draw/drawing.h"
 #include "image/image_table.h"
+#include "tests/support/test_files.h"
 
 namespace wt {
 namespace {
@@ -23,13 +25,12 @@ class TrimDriverTest : public ::testing::Test {
   void SetUp() override {
     InitDrawingDefaults();
     InitImageStore();
-    char pattern[] = "/tmp/whitetrim-trim-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    folder_ = std::make_unique<wt::testing::TempFolder>();
+    dir_ = folder_->path();
   }
   void TearDown() override {
     ShutDown();
-    fs::remove_all(dir_);
+    folder_.reset();
   }
   // A white w × h picture in slot 0 at the given depth.
   Bitmap* White(int32_t w, int32_t h, int depth = 24) {
@@ -38,6 +39,7 @@ class TrimDriverTest : public ::testing::Test {
     b->Fill(0, 0, w, h, 0xFFFFFF);
     return b;
   }
+  std::unique_ptr<wt::testing::TempFolder> folder_;
   std::string dir_;
 };
 

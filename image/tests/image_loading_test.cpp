@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "image/image_decoder.h"
 #include "image/image_table.h"
 #include "image/memory_limit.h"
+#include "tests/support/test_files.h"
 
 namespace wt {
 namespace {
@@ -78,15 +80,14 @@ class LoadTest : public ::testing::Test {
     g_fake = FakeState{};
     ASSERT_TRUE(RegisterDecoder(&kRefuser));
     ASSERT_TRUE(RegisterDecoder(&kFake));
-    char pattern[] = "/tmp/whitetrim-load-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    folder_ = std::make_unique<wt::testing::TempFolder>();
+    dir_ = folder_->path();
   }
   void TearDown() override {
     ReleaseAllImages();
     InitDecoderList();
     SetPixelMemoryLimit(0);
-    fs::remove_all(dir_);
+    folder_.reset();
   }
   std::string Write(const std::string& name, const std::string& bytes) {
     const std::string path = dir_ + "/" + name;
@@ -98,6 +99,7 @@ class LoadTest : public ::testing::Test {
     for (int b : {result, w, h, colour}) bytes += static_cast<char>(b);
     return bytes;
   }
+  std::unique_ptr<wt::testing::TempFolder> folder_;
   std::string dir_;
 };
 

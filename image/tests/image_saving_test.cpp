@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "image/image_encoder.h"
 #include "image/image_table.h"
+#include "tests/support/test_files.h"
 
 namespace wt {
 namespace {
@@ -54,13 +56,12 @@ class SaveTest : public ::testing::Test {
     InitImageStore();
     InitEncoderList();
     g_call = EncodeCall{};
-    char pattern[] = "/tmp/whitetrim-save-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    folder_ = std::make_unique<wt::testing::TempFolder>();
+    dir_ = folder_->path();
   }
   void TearDown() override {
     ReleaseAllImages();
-    fs::remove_all(dir_);
+    folder_.reset();
   }
   std::vector<uint8_t> Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -74,6 +75,7 @@ class SaveTest : public ::testing::Test {
     b->SetColourAt(0, 0, MakeColour(0, 0, 255));
     b->SetColourAt(0, h - 1, MakeColour(255, 0, 0));
   }
+  std::unique_ptr<wt::testing::TempFolder> folder_;
   std::string dir_;
 };
 

@@ -31,9 +31,25 @@ std::wstring WideFilterOf(const char* filter) {
   return wide;
 }
 
+// True when the process can make windows at all: not so on a desktop that
+// shows none (a service's), nor under Wine without a display.
+bool CanMakeWindows() {
+  const HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+  if (probe == nullptr) return false;
+  DestroyWindow(probe);
+  return true;
+}
+
 class SystemBackend final : public DialogBackend {
  public:
-  bool Start() override { return true; }
+  bool Start() override {
+    if (!tried_) {
+      tried_ = true;
+      started_ = CanMakeWindows();
+    }
+    return started_;
+  }
 
   bool OpenFile(OpenFileRecord* record) override {
     if (record->file == nullptr || record->max_file == 0) return false;
@@ -72,6 +88,10 @@ class SystemBackend final : public DialogBackend {
     return MessageBoxW(HwndOf(owner), WideOf(text != nullptr ? text : "").c_str(),
                        WideOf(title != nullptr ? title : "").c_str(), flags);
   }
+
+ private:
+  bool tried_ = false;
+  bool started_ = false;
 };
 
 }  // namespace

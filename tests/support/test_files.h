@@ -2,14 +2,13 @@
 // folder, and the conformance suites beside the checkout.
 #pragma once
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -36,9 +35,19 @@ inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "whitetrim-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
-    folder_ = pattern;
+    namespace fs = std::filesystem;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
+      const fs::path candidate =
+          fs::temp_directory_path() / ("whitetrim-test-" + std::to_string(random()));
+      std::error_code error;
+      // Only a folder made here and now: never one that was there already.
+      if (fs::create_directory(candidate, error)) {
+        fs::permissions(candidate, fs::perms::owner_all, error);
+        folder_ = candidate.generic_string();
+      }
+    }
+    if (folder_.empty()) throw std::runtime_error("no scratch folder");
   }
   ~TempFolder() {
     std::error_code ignored;
@@ -81,7 +90,7 @@ inline std::vector<std::string> CorpusFiles(const std::string& folder,
   std::vector<std::string> names;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(CorpusDir() / folder, error)) {
-    if (entry.path().extension() == extension) names.push_back(entry.path().filename());
+    if (entry.path().extension() == extension) names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -43,7 +43,7 @@ Rgba ReadReferencePng(const std::filesystem::path& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   Rgba result;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return result;
+  if (!png_image_begin_read_from_file(&image, path.string().c_str())) return result;
   const bool wide = (image.format & PNG_FORMAT_FLAG_LINEAR) != 0;
   image.format = wide ? PNG_FORMAT_LINEAR_RGB_ALPHA : PNG_FORMAT_RGBA;
   std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
@@ -137,7 +137,7 @@ class BmpSuiteGood : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BmpSuiteGood, LoadsWithReferencePixelsAtOwnDepth) {
   const std::filesystem::path path = CorpusDir() / kSuite / "g" / GetParam();
-  const std::unique_ptr<Bitmap> bitmap = LoadBmpFile(path.c_str());
+  const std::unique_ptr<Bitmap> bitmap = LoadBmpFile(path.string().c_str());
   ExpectMatchesReference(bitmap.get(), ReferenceFor(GetParam(), kGoodReferences));
   if (bitmap) {
     EXPECT_EQ(bitmap->BitsPerPixel(), StatedDepth(ReadFileBytes(path)));
@@ -209,7 +209,7 @@ class BmpSuiteBad : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BmpSuiteBad, IsRefused) {
   const std::filesystem::path path = CorpusDir() / kSuite / "b" / GetParam();
-  EXPECT_EQ(LoadBmpFile(path.c_str()), nullptr);
+  EXPECT_EQ(LoadBmpFile(path.string().c_str()), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BmpSuiteBad,

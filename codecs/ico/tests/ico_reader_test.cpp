@@ -277,7 +277,7 @@ TEST(IcoReader, LoadsFromAFileAndRefusesOtherFilesQuickly) {
   EXPECT_EQ(LoadIconFile("/nonexistent/whitetrim.ico"), nullptr);
   EXPECT_EQ(LoadIconFile("/"), nullptr);
   const std::filesystem::path png = CorpusDir() / "bmpsuite" / "html" / "pal8.png";
-  EXPECT_EQ(LoadIconFile(png.c_str()), nullptr);
+  EXPECT_EQ(LoadIconFile(png.string().c_str()), nullptr);
 }
 
 }  // namespace

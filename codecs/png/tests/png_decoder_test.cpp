@@ -13,6 +13,7 @@
 #include "image/image_loading.h"
 #include "image/image_table.h"
 #include "image/memory_limit.h"
+#include "platform/picture_files.h"
 
 namespace wt {
 namespace {
@@ -344,7 +345,7 @@ TEST_F(PngDecoderTest, SizesBeyondTheMemoryLimitAreRefusedAtTheProbe) {
   // A header that claims a million by a million pixels (libpng's own limit)
   // over a few bytes of data.
   const Bytes huge = MakePng(1000000, 1000000, 8, 6, Bytes(5, 0));
-  std::FILE* stream = fmemopen(const_cast<uint8_t*>(huge.data()), huge.size(), "rb");
+  std::FILE* stream = OpenMemoryStream(huge.data(), huge.size());
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(PngDecoderRecord().Probe(stream, nullptr, ""), 0);
   std::fclose(stream);
@@ -394,7 +395,7 @@ TEST_F(PngDecoderTest, AProbeWithoutADecodeIsDropped) {
 // memory stream.
 TEST_F(PngDecoderTest, EmbeddedPictureDecodesFromAMemoryStream) {
   NoisePicture picture = MakeNoisePicture();
-  std::FILE* stream = fmemopen(picture.file.data(), picture.file.size(), "rb");
+  std::FILE* stream = OpenMemoryStream(picture.file.data(), picture.file.size());
   ASSERT_NE(stream, nullptr);
   const std::unique_ptr<Bitmap> bitmap = DecodeEmbeddedPicture(stream);
   std::fclose(stream);
