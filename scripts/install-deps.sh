@@ -11,9 +11,21 @@ packages=(
   libgtk-3-dev xvfb xdotool x11-apps imagemagick desktop-file-utils
   clang libclang-rt-14-dev
 )
-if [ "${1:-}" = "--build-only" ]; then
-  packages=(build-essential cmake pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev libgtk-3-dev python3)
-fi
+# The Windows cross-build (scripts/build-windows.sh) and its tests under Wine;
+# libpng and libjpeg-turbo come from Debian's source packages (dpkg-dev
+# unpacks them).
+windows_packages=(
+  cmake dpkg-dev g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nasm
+  libz-mingw-w64-dev googletest wine wine64
+)
+case "${1:-}" in
+  --build-only)
+    packages=(build-essential cmake pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev libgtk-3-dev python3) ;;
+  --windows)
+    packages=("${windows_packages[@]}") ;;
+  *)
+    packages+=("${windows_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a release build, then
-# a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# a build under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# Windows builds (the 64-bit one tested under Wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -27,3 +28,5 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DWHITETRIM_FUZZ=ON -DWHITETRIM_TESTS=OFF -DWHITETRIM_BENCH=OFF -DWHITETRIM_GTK=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs"
 echo "fuzz harnesses built: $(ls build-fuzz/fuzz/ | grep -c '^fuzz_[a-z_]*$')"
+echo "== Windows build (x86_64 and i686), the x86_64 one tested under Wine"
+scripts/test-windows.sh
