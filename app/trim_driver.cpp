@@ -173,6 +173,7 @@ PictureOutcome TrimLoadedPicture(const std::string& path) {
   if (CreateBlankImage(1, trimmed_width, trimmed_height) == 0) {
     return Failed("can't create image!");
   }
+  CarryImageMetadata(0, 1);
   BeginDrawing(ImageDrawTarget(1));
   BlitImage(ImageHandleOf(0), -box.left, -box.top);
   EndDrawing();

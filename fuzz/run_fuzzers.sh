@@ -33,9 +33,10 @@ seeds_of() {
     command_line) echo fuzz/seeds/command_line ;;
     bmp) echo "$corpus/bmpsuite" ;;
     ico) echo fuzz/seeds/ico ;;
-    png) echo "$corpus/pngsuite" ;;
-    jpeg) echo "$corpus/jpeg fuzz/seeds/jpeg" ;;
-    *) echo "$corpus fuzz/seeds/ico fuzz/seeds/jpeg" ;;
+    png) echo "$corpus/pngsuite fuzz/seeds/metadata" ;;
+    jpeg) echo "$corpus/jpeg fuzz/seeds/jpeg fuzz/seeds/metadata" ;;
+    exif) echo fuzz/seeds/exif ;;
+    *) echo "$corpus fuzz/seeds/ico fuzz/seeds/jpeg fuzz/seeds/metadata" ;;
   esac
 }
 
@@ -45,6 +46,7 @@ dict_of() {
     bmp | ico) echo -dict=fuzz/dicts/bmp.dict ;;
     png) echo -dict=fuzz/dicts/png.dict ;;
     jpeg) echo -dict=fuzz/dicts/jpeg.dict ;;
+    exif) echo -dict=fuzz/dicts/exif.dict ;;
   esac
 }
 

@@ -23,11 +23,11 @@ bool RegisterEncoder(const ImageEncoder* encoder) {
 
 int DispatchEncoder(const char* path, const uint8_t* buffer, FormatId format,
                     int32_t width, int32_t height, size_t stride,
-                    uint32_t flags) {
+                    uint32_t flags, const PictureMetadata& metadata) {
   for (int i = 0; i < g_encoders.count; ++i) {
     const ImageEncoder* encoder = g_encoders.encoders[i];
     if (encoder->format == format) {
-      return encoder->Encode(path, buffer, width, height, stride, flags);
+      return encoder->Encode(path, buffer, width, height, stride, flags, &metadata);
     }
   }
   return 0;

@@ -14,13 +14,19 @@
 //     DecodeStride(width, 24), or 4 (blue, green, red, alpha) with stride
 //     width × 4. It yields non-zero when every row was decoded and 0 on
 //     failure; the store then drops the bitmap.
-//  4. A decoder whose probe accepted but whose decode never came (the store
+//  4. After a successful Decode the store calls TakeMetadata, when the
+//     decoder has it, once: it moves what the picture carries beside its
+//     pixels (read by the probe) into the record the store keeps with the
+//     picture. A decoder that reads none leaves the slot null.
+//  5. A decoder whose probe accepted but whose decode never came (the store
 //     gave up) drops what it held at its next probe.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+
+#include "image/picture_metadata.h"
 
 namespace wt {
 
@@ -34,6 +40,7 @@ struct ImageDecoder {
   int (*Decode)(uint8_t* buffer, size_t stride, int reserved);
   uint32_t (*Width)();
   uint32_t (*Height)();
+  void (*TakeMetadata)(PictureMetadata* metadata) = nullptr;
 };
 
 inline constexpr int kMaxDecoders = 100;

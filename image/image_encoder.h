@@ -5,12 +5,16 @@
 // of width pixels, bottom row first (the picture's top row starts
 // (height - 1) × stride bytes in), 3 bytes a pixel in the order blue, green,
 // red, stride = width × 3 rounded up to a multiple of 4. The buffer is freed
-// when the save returns. The encoder writes the file through OutputFile and
-// yields non-zero when the file was written, 0 otherwise.
+// when the save returns. `metadata` (never null) is what the picture
+// carries; the encoder writes what its format can hold and drops the rest.
+// The encoder writes the file through OutputFile and yields non-zero when
+// the file was written, 0 otherwise.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "image/picture_metadata.h"
 
 namespace wt {
 
@@ -24,7 +28,8 @@ inline constexpr FormatId kPngFormat = 0x474E50;     // "PNG"
 struct ImageEncoder {
   FormatId format;
   int (*Encode)(const char* path, const uint8_t* buffer, int32_t width,
-                int32_t height, size_t stride, uint32_t flags);
+                int32_t height, size_t stride, uint32_t flags,
+                const PictureMetadata* metadata);
 };
 
 inline constexpr int kMaxEncoders = 100;
@@ -37,6 +42,6 @@ void InitEncoderList();
 // The first registered encoder of that format's result, or 0 when none has it.
 int DispatchEncoder(const char* path, const uint8_t* buffer, FormatId format,
                     int32_t width, int32_t height, size_t stride,
-                    uint32_t flags);
+                    uint32_t flags, const PictureMetadata& metadata);
 
 }  // namespace wt

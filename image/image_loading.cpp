@@ -88,10 +88,14 @@ int ProbeDecoders(const char* path) {
   return result;
 }
 
-std::unique_ptr<Bitmap> BuildDecodedBitmap(int result, uint32_t flags) {
+std::unique_ptr<Bitmap> BuildDecodedBitmap(int result, uint32_t flags,
+                                           PictureMetadata* metadata) {
   std::unique_ptr<Bitmap> bitmap;
   if (g_decoders.current != nullptr && g_decoders.decoder_file) {
     bitmap = DecodeCurrent(result, flags);
+    if (bitmap && metadata != nullptr && g_decoders.current->TakeMetadata != nullptr) {
+      g_decoders.current->TakeMetadata(metadata);
+    }
   }
   g_decoders.decoder_file.reset();
   return bitmap;
@@ -108,11 +112,12 @@ ObjectNumber LoadImageFile(ObjectNumber slot, const char* path, uint32_t flags) 
   ImageRecord* record = table.ClaimObject(slot);
   if (record == nullptr) return 0;
   std::unique_ptr<Image> image;
+  PictureMetadata metadata;
   std::array<uint8_t, 2> signature{};
   size_t got = 0;
   if (path != nullptr && ReadSignature(path, &signature, &got)) {
     if (got == 2 && signature[0] == 'B' && signature[1] == 'M') {
-      std::unique_ptr<Bitmap> bitmap = LoadBmpFile(path);
+      std::unique_ptr<Bitmap> bitmap = LoadBmpFile(path, &metadata);
       if (bitmap && (flags & DisplayBitmapFlag) != 0) {
         auto display = Bitmap::CreateDisplayCompatible(bitmap->Width(), bitmap->Height());
         MemoryDC to, from;
@@ -128,7 +133,7 @@ ObjectNumber LoadImageFile(ObjectNumber slot, const char* path, uint32_t flags) 
     } else if (std::unique_ptr<Icon> icon = LoadIconFile(path)) {
       image = std::move(icon);
     } else if (const int result = ProbeDecoders(path)) {
-      image = BuildDecodedBitmap(result, flags);
+      image = BuildDecodedBitmap(result, flags, &metadata);
     }
   }
   if (!image) {
@@ -136,6 +141,7 @@ ObjectNumber LoadImageFile(ObjectNumber slot, const char* path, uint32_t flags) 
     return 0;
   }
   FillImageRecord(*record, std::move(image), static_cast<uint8_t>(flags & 0xFF));
+  record->metadata = std::move(metadata);
   return ResultNumber(slot, *record);
 }
 

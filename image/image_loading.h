@@ -11,6 +11,7 @@
 
 #include "image/bitmap.h"
 #include "image/object_table.h"
+#include "image/picture_metadata.h"
 
 namespace wt {
 
@@ -29,7 +30,9 @@ int ProbeDecoders(const char* path);
 // (result 1) or 32 bits (result 2), display-compatible with
 // DisplayBitmapFlag, and has the decoder fill it. Closes the decoder file.
 // Null when the size is refused, memory is short or the decode fails.
-std::unique_ptr<Bitmap> BuildDecodedBitmap(int result, uint32_t flags);
+// After a bitmap, `metadata` (when given) gets what the picture carries.
+std::unique_ptr<Bitmap> BuildDecodedBitmap(int result, uint32_t flags,
+                                           PictureMetadata* metadata = nullptr);
 
 // Probes the registered decoders on an open stream (a picture embedded in
 // another file) and decodes it into a top-down device-independent bitmap.

@@ -31,8 +31,10 @@ int SaveImageFile(ObjectNumber slot, const char* path, FormatId format,
     if (ReadRowsBottomUp24(bitmap, buffer.get(), stride, height) != height) return 0;
     rows = buffer.get();
   }
-  if (format == kBmpFormat) return WriteBmpFile(path, rows, width, height, stride);
-  return DispatchEncoder(path, rows, format, width, height, stride, flags);
+  if (format == kBmpFormat) {
+    return WriteBmpFile(path, rows, width, height, stride, record->metadata.resolution);
+  }
+  return DispatchEncoder(path, rows, format, width, height, stride, flags, record->metadata);
 }
 
 }  // namespace wt

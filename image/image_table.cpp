@@ -36,6 +36,7 @@ void FillImageRecord(ImageRecord& record, std::unique_ptr<Image> image,
   record.height = d.height;
   record.depth = static_cast<uint8_t>(d.bits_per_pixel);
   record.flags = flags;
+  record.metadata = {};
 }
 
 ObjectNumber ResultNumber(ObjectNumber slot, const ImageRecord& record) {
@@ -71,6 +72,14 @@ int32_t ImageHeightOf(ObjectNumber slot) {
 Image* ImageHandleOf(ObjectNumber slot) {
   ImageRecord* record = TheImageTable().FindObject(slot);
   return record ? record->handle.get() : nullptr;
+}
+
+bool CarryImageMetadata(ObjectNumber from, ObjectNumber to) {
+  const ImageRecord* source = TheImageTable().FindObject(from);
+  ImageRecord* target = TheImageTable().FindObject(to);
+  if (source == nullptr || target == nullptr) return false;
+  if (source != target) target->metadata = source->metadata;
+  return true;
 }
 
 ObjectNumber CreateBlankImage(ObjectNumber slot, int32_t width, int32_t height,

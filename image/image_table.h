@@ -11,6 +11,7 @@
 
 #include "image/bitmap.h"
 #include "image/object_table.h"
+#include "image/picture_metadata.h"
 
 namespace wt {
 
@@ -25,6 +26,9 @@ struct ImageRecord {
   int32_t height = 0;
   uint8_t depth = 0;  // bits per pixel (of the colour bitmap for an icon)
   uint8_t flags = 0;  // low byte of the load flags, or DisplayBitmapFlag
+  // What the loaded picture carries beside its pixels; empty for a created
+  // image until CarryImageMetadata gives it some.
+  PictureMetadata metadata;
 };
 inline bool Occupied(const ImageRecord& record) { return record.handle != nullptr; }
 
@@ -50,6 +54,11 @@ void ReleaseAllImages();
 int32_t ImageWidthOf(ObjectNumber slot);   // 0 for a vacant slot
 int32_t ImageHeightOf(ObjectNumber slot);  // 0 for a vacant slot
 Image* ImageHandleOf(ObjectNumber slot);   // null for a vacant slot
+
+// Gives the image in slot `to` the metadata of the image in slot `from`
+// (the trim's copy keeps the source's resolution, profile and orientation).
+// False, changing nothing, when either slot is vacant.
+bool CarryImageMetadata(ObjectNumber from, ObjectNumber to);
 
 // A black image of the given size: display-compatible for depth 128 (flags
 // DisplayBitmapFlag), otherwise a bottom-up device-independent bitmap of that

@@ -90,7 +90,8 @@ std::unique_ptr<Bitmap> DecodeRlePixels(const ByteSource& source,
   return bitmap;
 }
 
-std::unique_ptr<Bitmap> DecodeBmpSource(const ByteSource& source) {
+std::unique_ptr<Bitmap> DecodeBmpSource(const ByteSource& source,
+                                        PictureMetadata* metadata) {
   std::array<uint8_t, kFileHeaderSize> file_header{};
   if (!source.ReadAt(0, file_header.data(), file_header.size()) ||
       file_header[0] != 'B' || file_header[1] != 'M') {
@@ -110,6 +111,11 @@ std::unique_ptr<Bitmap> DecodeBmpSource(const ByteSource& source) {
   // A stated pixel data size beyond the end of the file: cut short too.
   if (!source.Holds(pixel_offset, header.image_size)) return nullptr;
 
+  if (metadata != nullptr && header.x_density > 0 && header.y_density > 0) {
+    metadata->resolution = MakeResolution(Resolution::Unit::kPerMetre,
+                                          static_cast<uint32_t>(header.x_density),
+                                          static_cast<uint32_t>(header.y_density));
+  }
   std::vector<Colour> palette;
   if (!ReadBmpPalette(source, header, palette_offset, pixel_offset, &palette)) {
     return nullptr;
@@ -123,14 +129,14 @@ std::unique_ptr<Bitmap> DecodeBmpSource(const ByteSource& source) {
 
 }  // namespace
 
-std::unique_ptr<Bitmap> LoadBmpFile(const char* path) {
+std::unique_ptr<Bitmap> LoadBmpFile(const char* path, PictureMetadata* metadata) {
   FileSource source(path);
   if (!source.IsOpen()) return nullptr;
-  return DecodeBmpSource(source);
+  return DecodeBmpSource(source, metadata);
 }
 
 std::unique_ptr<Bitmap> DecodeBmp(std::span<const uint8_t> bytes) {
-  return DecodeBmpSource(MemorySource(bytes));
+  return DecodeBmpSource(MemorySource(bytes), nullptr);
 }
 
 }  // namespace wt

@@ -9,11 +9,16 @@
 #include <span>
 
 #include "image/bitmap.h"
+#include "image/picture_metadata.h"
 
 namespace wt {
 
 // Null when the file cannot be read or is not a BMP this reader accepts.
-std::unique_ptr<Bitmap> LoadBmpFile(const char* path);
+// With a bitmap, `metadata` (when given) gets the file's resolution when
+// both of its pixels-per-metre values are positive; BMP holds nothing else
+// that is carried.
+std::unique_ptr<Bitmap> LoadBmpFile(const char* path,
+                                    PictureMetadata* metadata = nullptr);
 std::unique_ptr<Bitmap> DecodeBmp(std::span<const uint8_t> bytes);
 
 }  // namespace wt

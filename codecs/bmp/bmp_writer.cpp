@@ -22,7 +22,7 @@ void Put32(uint8_t* p, uint32_t v) {
 }  // namespace
 
 int WriteBmpFile(const char* path, const uint8_t* buffer, int32_t width,
-                 int32_t height, size_t stride) {
+                 int32_t height, size_t stride, const Resolution& resolution) {
   if (path == nullptr || buffer == nullptr || width <= 0 || height <= 0) return 0;
   const uint64_t image_size = uint64_t{stride} * static_cast<uint64_t>(height);
   // The headers hold the sizes in 32 bits.
@@ -38,6 +38,12 @@ int WriteBmpFile(const char* path, const uint8_t* buffer, int32_t width,
   Put16(&headers[26], 1);
   Put16(&headers[28], 24);
   Put32(&headers[34], static_cast<uint32_t>(image_size));
+  uint32_t x_per_metre = 0;
+  uint32_t y_per_metre = 0;
+  if (PixelsPerMetreOf(resolution, &x_per_metre, &y_per_metre)) {
+    Put32(&headers[38], x_per_metre);
+    Put32(&headers[42], y_per_metre);
+  }
 
   OutputFile file;
   if (!file.Open(path)) return 0;

@@ -9,6 +9,7 @@
 #include "codecs/jpeg/jpeg_errors.h"
 #include "codecs/jpeg/jpeg_file_copy.h"
 #include "codecs/jpeg/jpeg_memory_source.h"
+#include "codecs/jpeg/jpeg_metadata.h"
 #include "codecs/jpeg/jpeg_row_writer.h"
 #include "codecs/jpeg/jpeg_scan_limit.h"
 #include "image/memory_limit.h"
@@ -26,6 +27,8 @@ struct JpegDecoderState {
   uint32_t width = 0;
   uint32_t height = 0;
   JpegRowWriter* row_writer = nullptr;  // in the decompressor's image pool
+  JpegIccProfile icc_profile;  // from the header until ReadJpegMetadata
+  PictureMetadata metadata;    // of the last accepted picture, until taken
 
   // Back to idle: the library object destroyed, the file copy freed.
   void Release() {
@@ -35,6 +38,7 @@ struct JpegDecoderState {
       decompressor_made = false;
     }
     file_copy = {};
+    icc_profile = {};
   }
   ~JpegDecoderState() { Release(); }
 };
@@ -135,7 +139,9 @@ int StartDecompression(const uint8_t* data, size_t size) {
   jpeg_create_decompress(&state.decompressor);
   JpegLimitScans(&state.decompressor);
   JpegMemorySource(&state.decompressor, data, size);
+  KeepJpegMetadataSegments(&state.decompressor);
   jpeg_read_header(&state.decompressor, TRUE);
+  ReadJpegIccProfile(&state.decompressor, &state.icc_profile);
   if (!PrepareRows(state)) {
     state.Release();
     return 0;
@@ -186,15 +192,30 @@ int DecodeRows(uint8_t* buffer, size_t stride) {
 
 }  // namespace
 
+// Starts the picture and, once the library has accepted it, gathers what it
+// carries (outside the recovery point: nothing here can jump).
+int StartPicture(const uint8_t* data, size_t size) {
+  if (StartDecompression(data, size) == 0) return 0;
+  g_state.metadata = ReadJpegMetadata(g_state.decompressor, g_state.icc_profile);
+  g_state.icc_profile = {};
+  return 1;
+}
+
 int JpegProbe(std::FILE* file, const MemoryBlock* memory, const char*) {
   // A picture accepted earlier but never decoded goes now.
   g_state.Release();
+  g_state.metadata = {};
   if (file != nullptr) {
     if (!ReadJpegFile(file, &g_state.file_copy)) return 0;
-    return StartDecompression(g_state.file_copy.bytes.get(), g_state.file_copy.size);
+    return StartPicture(g_state.file_copy.bytes.get(), g_state.file_copy.size);
   }
   if (memory == nullptr || !HasJpegSignature(memory->data, memory->size)) return 0;
-  return StartDecompression(memory->data, memory->size);
+  return StartPicture(memory->data, memory->size);
+}
+
+void JpegTakeMetadata(PictureMetadata* metadata) {
+  *metadata = std::move(g_state.metadata);
+  g_state.metadata = {};
 }
 
 int JpegDecode(uint8_t* buffer, size_t stride, int) {
@@ -211,7 +232,8 @@ uint32_t JpegWidth() { return g_state.width; }
 uint32_t JpegHeight() { return g_state.height; }
 
 int RegisterJpegDecoder() {
-  static const ImageDecoder decoder{JpegProbe, JpegDecode, JpegWidth, JpegHeight};
+  static const ImageDecoder decoder{JpegProbe, JpegDecode, JpegWidth, JpegHeight,
+                                    JpegTakeMetadata};
   static int registered = 0;
   if (registered == 0) {
     RegisterDecoder(&decoder);

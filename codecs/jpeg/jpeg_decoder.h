@@ -34,6 +34,10 @@ int JpegProbe(std::FILE* file, const MemoryBlock* memory, const char* path);
 // ignored. Releases everything the probe held.
 int JpegDecode(uint8_t* buffer, size_t stride, int reserved);
 
+// Moves what the last accepted picture carries (resolution, RGB profile,
+// orientation) into `metadata`, leaving nothing behind.
+void JpegTakeMetadata(PictureMetadata* metadata);
+
 // The size of the last accepted picture; 0 before any.
 uint32_t JpegWidth();
 uint32_t JpegHeight();

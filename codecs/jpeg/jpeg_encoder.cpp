@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <jpeglib.h>
 
 #include "codecs/jpeg/jpeg_codec.h"
+#include "codecs/exif/exif_writer.h"
 #include "codecs/jpeg/jpeg_errors.h"
+#include "codecs/jpeg/jpeg_metadata.h"
 #include "codecs/jpeg/jpeg_row_writer.h"
 #include "image/image_encoder.h"
 #include "platform/output_file.h"
@@ -36,10 +39,18 @@ struct JpegWriteState {
   std::jmp_buf recovery{};  // where a library error lands
 };
 
+// What the picture carries, ready before the recovery point: nothing with a
+// destructor is made while the library can jump.
+struct JpegCarried {
+  const PictureMetadata& metadata;
+  std::vector<uint8_t> exif_segment;  // empty for no orientation
+};
+
 // The only recovery point of the encode. False after a library error, whose
 // message the error exit has written.
 bool Compress(JpegWriteState& state, std::FILE* stream, const uint8_t* buffer, int32_t width,
-              int32_t height, size_t stride, uint32_t flags, uint8_t* scratch) {
+              int32_t height, size_t stride, uint32_t flags, uint8_t* scratch,
+              const JpegCarried& carried) {
   jpeg_compress_struct& compressor = state.compressor;
   if (setjmp(state.recovery) != 0) return false;
   jpeg_create_compress(&compressor);
@@ -51,7 +62,9 @@ bool Compress(JpegWriteState& state, std::FILE* stream, const uint8_t* buffer, i
   compressor.in_color_space = kRowColourSpace;
   jpeg_set_defaults(&compressor);
   jpeg_set_quality(&compressor, JpegQualityOf(flags), FALSE);
+  SetJpegDensity(&compressor, carried.metadata.resolution);
   jpeg_start_compress(&compressor, TRUE);
+  WriteJpegMetadata(&compressor, carried.metadata, carried.exif_segment);
   // Started, so both sides are within 1..65500. The first scanline is the
   // picture's top row, the last one in memory.
   for (JDIMENSION line = 0; line < compressor.image_height; ++line) {
@@ -77,9 +90,13 @@ int JpegQualityOf(uint32_t flags) {
 }
 
 int JpegEncode(const char* path, const uint8_t* buffer, int32_t width,
-               int32_t height, size_t stride, uint32_t flags) {
+               int32_t height, size_t stride, uint32_t flags,
+               const PictureMetadata* metadata) {
   OutputFile output;
   if (path == nullptr || buffer == nullptr || !output.Open(path)) return 0;
+  static const PictureMetadata kNothing;
+  const PictureMetadata& kept = metadata != nullptr ? *metadata : kNothing;
+  const JpegCarried carried{kept, OrientationExifSegment(kept.orientation)};
   JpegRowScratch scratch;
 #ifndef JCS_EXTENSIONS
   const size_t row_bytes = width > 0 ? size_t(width) * 3 : 0;
@@ -90,7 +107,7 @@ int JpegEncode(const char* path, const uint8_t* buffer, int32_t width,
   state.compressor.err = JpegEncoderErrors(&state.error_manager);
   state.compressor.client_data = &state.recovery;
   const bool compressed = Compress(state, output.Stream(), buffer, width, height, stride,
-                                   flags, scratch.get());
+                                   flags, scratch.get(), carried);
   // Also after an error: the library is done with the object, which the
   // zero start makes safe to destroy even if it was never created.
   jpeg_destroy_compress(&state.compressor);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/picture_metadata.h"
+
 namespace wt {
 
 // Writes the EncodeBuffer (bottom row first, blue, green, red; only
@@ -16,8 +18,12 @@ namespace wt {
 // A library error (a failed write, a side of 0 or above 65500) writes the
 // library's message to standard error and yields 0, with the temporary
 // removed and any existing file at `path` left as it was.
+// With metadata, the JFIF density holds its resolution, an APP1 segment its
+// orientation (alone) and APP2 segments its ICC profile; none of them for a
+// picture that carries nothing.
 int JpegEncode(const char* path, const uint8_t* buffer, int32_t width,
-               int32_t height, size_t stride, uint32_t flags);
+               int32_t height, size_t stride, uint32_t flags,
+               const PictureMetadata* metadata = nullptr);
 
 // The libjpeg quality for the save flags.
 int JpegQualityOf(uint32_t flags);

@@ -9,6 +9,7 @@
 
 #include "codecs/png/png_codec.h"
 #include "codecs/png/png_handles.h"
+#include "codecs/png/png_metadata.h"
 #include "image/image_decoder.h"
 #include "image/memory_limit.h"
 
@@ -28,6 +29,7 @@ struct PngHeader {
 struct PngDecoderState {
   PngHandlesPtr reader;  // null while idle
   PngHeader header;      // of the last accepting probe
+  PictureMetadata metadata;  // of the last accepting probe, until taken
 };
 PngDecoderState g_state;
 bool g_decoder_registered = false;
@@ -110,6 +112,7 @@ bool ReadImage(png_structp png, png_infop info, const PngHeader& header,
 int PngProbe(std::FILE* file, const MemoryBlock*, const char*) {
   // Drops the structures of an earlier probe whose decode never came.
   g_state.reader.reset();
+  g_state.metadata = {};
   if (file == nullptr || !HasPngSignature(file)) return 0;
   PngHandlesPtr reader = CreatePngReader();
   if (!reader) return 0;
@@ -119,6 +122,7 @@ int PngProbe(std::FILE* file, const MemoryBlock*, const char*) {
   if (!PictureFitsMemory(header.width, header.height, alpha ? 32 : 24)) {
     return 0;
   }
+  g_state.metadata = ReadPngMetadata(reader->png, reader->info);
   g_state.reader = std::move(reader);
   g_state.header = header;
   return alpha ? 2 : 1;
@@ -137,7 +141,12 @@ int PngDecode(uint8_t* buffer, size_t stride, int) {
 uint32_t PngWidth() { return g_state.header.width; }
 uint32_t PngHeight() { return g_state.header.height; }
 
-constexpr ImageDecoder PngDecoder{PngProbe, PngDecode, PngWidth, PngHeight};
+void PngTakeMetadata(PictureMetadata* metadata) {
+  *metadata = std::move(g_state.metadata);
+  g_state.metadata = {};
+}
+
+constexpr ImageDecoder PngDecoder{PngProbe, PngDecode, PngWidth, PngHeight, PngTakeMetadata};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The PNG encoder: 8-bit RGB, rows unfiltered, one zlib stream at level 9.
-// libpng writes the signature, IHDR and any chunk set on the info structure
-// before the image data; the zlib stream comes from ParallelDeflate, which
+// libpng writes the signature, IHDR and the chunks of what the picture
+// carries (pHYs, iCCP or sRGB, gAMA, cHRM, eXIf; none for a picture that
+// carries nothing), all before the image data; the zlib stream comes from ParallelDeflate, which
 // compresses it on every core, and goes out as IDAT chunks, then IEND, both
 // through png_write_chunk (libpng's own row writing cannot take a stream
 // compressed elsewhere). The bytes go through an OutputFile, so a failed
@@ -9,12 +10,15 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <span>
 #include <vector>
 
+#include "codecs/exif/exif_writer.h"
 #include "codecs/png/filtered_rows.h"
 #include "codecs/png/parallel_deflate.h"
 #include "codecs/png/png_codec.h"
 #include "codecs/png/png_handles.h"
+#include "codecs/png/png_metadata.h"
 #include "image/image_encoder.h"
 #include "platform/output_file.h"
 
@@ -52,27 +56,34 @@ bool WriteImageData(png_structp png, ParallelDeflate* stream,
 
 // Writes the whole datastream. False after a libpng error (a failed write
 // included) or a failed compression. The stream and the piece buffer belong
-// to the caller: nothing with a destructor is made after the setjmp.
+// to the caller: nothing with a destructor is made after the setjmp. So
+// does the EXIF block (from OrientationExif) of what the picture carries.
 bool WriteImage(png_structp png, png_infop info, OutputFile* file,
                 uint32_t width, uint32_t height, ParallelDeflate* stream,
-                std::vector<uint8_t>* piece) {
+                std::vector<uint8_t>* piece, const PictureMetadata& metadata,
+                std::span<const uint8_t> exif) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_set_write_fn(png, file, WriteToOutput, FlushLater);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                PNG_FILTER_TYPE_BASE);
+  SetPngMetadata(png, info, metadata, exif);
   png_write_info(png, info);
   return WriteImageData(png, stream, piece);
 }
 
 int PngEncode(const char* path, const uint8_t* buffer, int32_t width,
-              int32_t height, size_t stride, uint32_t /*flags*/) {
+              int32_t height, size_t stride, uint32_t /*flags*/,
+              const PictureMetadata* metadata) {
   if (path == nullptr || buffer == nullptr || width <= 0 || height <= 0 ||
       stride < static_cast<size_t>(width) * 3) {
     return 0;
   }
   OutputFile file;
   if (!file.Open(path)) return 0;
+  static const PictureMetadata kNothing;
+  const PictureMetadata& carried = metadata != nullptr ? *metadata : kNothing;
+  const std::vector<uint8_t> exif = OrientationExif(carried.orientation);
   PngHandlesPtr writer = CreatePngWriter();
   if (!writer) return 0;
   const FilteredRows rows(buffer, static_cast<uint32_t>(width),
@@ -83,7 +94,7 @@ int PngEncode(const char* path, const uint8_t* buffer, int32_t width,
   });
   std::vector<uint8_t> piece;
   if (!WriteImage(writer->png, writer->info, &file, static_cast<uint32_t>(width),
-                  static_cast<uint32_t>(height), &stream, &piece)) {
+                  static_cast<uint32_t>(height), &stream, &piece, carried, exif)) {
     return 0;
   }
   writer.reset();

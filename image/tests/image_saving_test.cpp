@@ -29,13 +29,15 @@ struct EncodeCall {
   int32_t width = 0, height = 0;
   size_t stride = 0;
   uint32_t flags = 0;
+  PictureMetadata metadata;
   int calls = 0;
 };
 EncodeCall g_call;
 
 int FakeEncode(const char* path, const uint8_t* buffer, int32_t width, int32_t height,
-               size_t stride, uint32_t flags) {
+               size_t stride, uint32_t flags, const PictureMetadata* metadata) {
   g_call.path = path;
+  g_call.metadata = *metadata;
   g_call.buffer.assign(buffer, buffer + stride * static_cast<size_t>(height));
   g_call.width = width;
   g_call.height = height;
@@ -44,7 +46,10 @@ int FakeEncode(const char* path, const uint8_t* buffer, int32_t width, int32_t h
   ++g_call.calls;
   return 42;
 }
-int OtherEncode(const char*, const uint8_t*, int32_t, int32_t, size_t, uint32_t) { return 7; }
+int OtherEncode(const char*, const uint8_t*, int32_t, int32_t, size_t, uint32_t,
+                const PictureMetadata*) {
+  return 7;
+}
 
 const ImageEncoder kFakePng{kPngFormat, &FakeEncode};
 const ImageEncoder kSecondPng{kPngFormat, &OtherEncode};

@@ -249,7 +249,7 @@ TEST_F(JpegEncoderTest, RegistersOnceForTheJpegFormat) {
   EXPECT_EQ(RegisterJpegEncoder(), 1);
   const EncodeBuffer picture(8, 8);
   const std::string path = folder_.Path("~via_list.jpg");
-  EXPECT_EQ(DispatchEncoder(path.c_str(), picture.bytes.data(), kJpegFormat, 8, 8, picture.stride, 10), 1);
+  EXPECT_EQ(DispatchEncoder(path.c_str(), picture.bytes.data(), kJpegFormat, 8, 8, picture.stride, 10, {}), 1);
   EXPECT_EQ(test::ReadFileBytes(path), ReferenceEncode(picture, 100));
 }
 

@@ -46,9 +46,10 @@ EncodeBuffer MakeBuffer(int32_t width, int32_t height, unsigned seed) {
   return buffer;
 }
 
-int Encode(const std::string& path, const EncodeBuffer& buffer, uint32_t flags = 7) {
+int Encode(const std::string& path, const EncodeBuffer& buffer, uint32_t flags = 7,
+           const PictureMetadata& metadata = {}) {
   return PngEncoderRecord().Encode(path.c_str(), buffer.bytes.data(), buffer.width,
-                                   buffer.height, buffer.stride, flags);
+                                   buffer.height, buffer.stride, flags, &metadata);
 }
 
 class PngEncoderTest : public ::testing::Test {
