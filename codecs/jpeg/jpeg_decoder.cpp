@@ -190,8 +190,6 @@ int DecodeRows(uint8_t* buffer, size_t stride) {
   return 1;
 }
 
-}  // namespace
-
 // Starts the picture and, once the library has accepted it, gathers what it
 // carries (outside the recovery point: nothing here can jump).
 int StartPicture(const uint8_t* data, size_t size) {
@@ -200,6 +198,8 @@ int StartPicture(const uint8_t* data, size_t size) {
   g_state.icc_profile = {};
   return 1;
 }
+
+}  // namespace
 
 int JpegProbe(std::FILE* file, const MemoryBlock* memory, const char*) {
   // A picture accepted earlier but never decoded goes now.

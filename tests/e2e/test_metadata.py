@@ -129,6 +129,10 @@ class MetadataTest(TempDirTestCase):
     def test_round_trips_across_the_three_outputs(self):
         exif = Image.Exif()
         exif[0x0112] = 6
+        exif_dpi = Image.Exif()
+        exif_dpi[0x011A] = 200.0
+        exif_dpi[0x011B] = 200.0
+        exif_dpi[0x0128] = 2
         # (name, source format, Pillow's save arguments, expected (dpi, profile, exif)
         # for PNG, JPEG and BMP outputs)
         none = (None, None, {})
@@ -141,6 +145,11 @@ class MetadataTest(TempDirTestCase):
              [((600, 150), None, {}), ((600, 150), None, {}), ((600, 150), None, {})]),
             ("dpi", "BMP", {"dpi": (96, 96)},
              [((96, 96), None, {}), ((96, 96), None, {}), ((96, 96), None, {})]),
+            # JFIF states no density: EXIF's resolution stands in; where it does, it wins.
+            ("exif-dpi", "JPEG", {"exif": exif_dpi.tobytes()},
+             [((200, 200), None, {}), ((200, 200), None, {}), ((200, 200), None, {})]),
+            ("jfif-over-exif", "JPEG", {"dpi": (300, 300), "exif": exif_dpi.tobytes()},
+             [((300, 300), None, {}), ((300, 300), None, {}), ((300, 300), None, {})]),
             ("profile", "PNG", {"icc_profile": SRGB},
              [(None, SRGB, {}), (None, SRGB, {}), none]),
             ("profile", "JPEG", {"icc_profile": SRGB},

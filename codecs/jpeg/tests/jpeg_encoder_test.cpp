@@ -11,6 +11,7 @@
 
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/jpeg/jpeg_decoder.h"
+#include "codecs/jpeg/jpeg_metadata.h"
 #include "codecs/jpeg/tests/jpeg_test_support.h"
 #include "image/image_decoder.h"
 #include "image/image_encoder.h"
@@ -295,6 +296,16 @@ TEST_F(JpegEncoderTest, LibraryErrorFailsTheEncodeAndLeavesNoPartialFile) {
   }
   // The encoder is as good as new afterwards.
   EXPECT_TRUE(test::HasJpegPrefix(Encode(EncodeBuffer(8, 8), 10)));
+}
+
+// A profile goes in at most 255 segments of 65519 bytes; a longer one (up to
+// the 16 MiB carried) would wrap the one-byte segment count, so it is left out.
+TEST(JpegIccSegmentsTest, AProfileFitsInAtMost255Segments) {
+  EXPECT_FALSE(FitsJpegIccSegments(0));
+  EXPECT_TRUE(FitsJpegIccSegments(1));
+  EXPECT_TRUE(FitsJpegIccSegments(size_t{255} * 65519));
+  EXPECT_FALSE(FitsJpegIccSegments(size_t{255} * 65519 + 1));
+  EXPECT_FALSE(FitsJpegIccSegments(kMaxIccProfileSize));
 }
 
 }  // namespace
