@@ -17,7 +17,9 @@ namespace wt {
 
 // The image's handle as a number (for AnySlot the new record's number), or
 // 0 on failure, with the slot vacant. Flags: DisplayBitmapFlag makes a
-// display-compatible bitmap; the low byte is kept in the record.
+// display-compatible bitmap; the low byte is kept in the record. The record
+// also keeps what the picture carries (resolution, RGB profile, PNG colour
+// chunks, orientation) as its reader found it; an icon carries nothing.
 ObjectNumber LoadImageFile(ObjectNumber slot, const char* path,
                            uint32_t flags = 0);
 

@@ -1,6 +1,8 @@
 // Saving the image of a slot: read out as 24-bit bottom-up rows, then
 // written by the BMP writer (FormatId 0) or the registered encoder of the
-// format. The image must not be selected into a drawing context.
+// format, with what the slot's picture carries (its metadata) for the
+// writer to put where its format holds it. The image must not be selected
+// into a drawing context.
 #pragma once
 
 #include <cstddef>
