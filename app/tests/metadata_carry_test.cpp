@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/trim_driver.h"
+#include "codecs/jpeg/jpeg_codec.h"
 #include "image/image_loading.h"
 #include "image/image_saving.h"
 #include "image/image_table.h"
@@ -276,7 +277,10 @@ TEST_F(MetadataFilesTest, DamagedProfileSegmentsCostOnlyTheProfile) {
     EXPECT_TRUE(loaded.icc_profile.empty());
     EXPECT_EQ(loaded.orientation, 6);
     EXPECT_EQ(loaded.resolution, (Resolution{Unit::kPerInch, 200, 200}));
+    // The picture's own data are whole: no warning that it was salvaged.
+    const uint32_t damaged = JpegDamagedPictures();
     EXPECT_EQ(TrimPicture(source), kExitDone);
+    EXPECT_EQ(JpegDamagedPictures(), damaged);
   }
 }
 
