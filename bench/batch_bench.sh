@@ -6,6 +6,10 @@
 # loop runs them one after the other (each PNG still compresses on every
 # core). Prints hyperfine's wall and CPU (user + system) means and their
 # ratios, with the load average before and after.
+# Since the loop's PNGs already use every core while they compress (most of
+# their time), the one run gains most where the loop is serial: JPEG,
+# decoding, start-up, the flush to disk. With a share P of the loop's CPU
+# time already on both of 2 cores, the best ratio is 1 / (2 - P).
 #   bench/batch_bench.sh [BUILD_DIR] [RUNS]    (default: build, 5 runs)
 # The pictures go into a temporary folder under $BENCH_DIR (default: the
 # build folder), so that they lie on a real disk rather than a memory one.
