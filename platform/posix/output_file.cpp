@@ -1,20 +1,16 @@
-#include "platform/output_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <vector>
 
+#include "platform/output_file_system.h"
 #include "platform/output_permissions.h"
 #include "platform/process_signals.h"
 
-namespace wt {
+namespace wt::output_file_system {
 namespace {
-
-OutputFile* g_current = nullptr;
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -30,14 +26,8 @@ std::string NameOf(const std::string& path) {
 
 }  // namespace
 
-OutputFile* OutputFile::Current() { return g_current; }
-
-OutputFile::~OutputFile() { Abandon(); }
-
-bool OutputFile::Open(const std::string& path) {
-  Abandon();
-  path_ = path;
-  failed_ = false;
+std::FILE* CreateTemporaryBeside(const std::string& path, std::string* temporary,
+                                 bool* failed) {
   // A short prefix keeps the name within NAME_MAX for any destination name
   // that itself fits.
   std::string name = NameOf(path);
@@ -47,54 +37,30 @@ bool OutputFile::Open(const std::string& path) {
   buffer.push_back('\0');
   // Named for removal on interrupt from the moment it exists.
   const int fd = CreateTemporaryFile(buffer.data());
-  if (fd < 0) return false;
-  temporary_.assign(buffer.data());
+  if (fd < 0) return nullptr;
+  temporary->assign(buffer.data());
   // The temporary is private; it gets the output's own bits before any byte
   // of the picture is in it.
-  if (fchmod(fd, static_cast<mode_t>(OutputPermissionsFor(path.c_str()))) != 0) failed_ = true;
-  stream_ = fdopen(fd, "wb");
-  if (stream_ == nullptr) {
+  if (fchmod(fd, static_cast<mode_t>(OutputPermissionsFor(path.c_str()))) != 0) *failed = true;
+  std::FILE* stream = fdopen(fd, "wb");
+  if (stream == nullptr) {
     close(fd);
-    unlink(temporary_.c_str());
-    temporary_.clear();
-    (void)SetInterruptCleanupPath(nullptr);
-    return false;
+    RemoveTemporary(*temporary);
   }
-  g_current = this;
+  return stream;
+}
+
+bool SyncToDisk(std::FILE* stream) { return fsync(fileno(stream)) == 0; }
+
+bool MoveOverDestination(const std::string& temporary, const std::string& path) {
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) return false;
+  (void)SetInterruptCleanupPath(nullptr);
   return true;
 }
 
-bool OutputFile::Write(const void* data, size_t size) {
-  if (stream_ == nullptr || failed_) return false;
-  if (size != 0 && std::fwrite(data, 1, size, stream_) != size) failed_ = true;
-  return !failed_;
-}
-
-bool OutputFile::Commit() {
-  if (stream_ == nullptr) return false;
-  bool ok = !failed_ && std::fflush(stream_) == 0 && !std::ferror(stream_) &&
-            fsync(fileno(stream_)) == 0;
-  ok = (std::fclose(stream_) == 0) && ok;
-  stream_ = nullptr;
-  if (ok) ok = std::rename(temporary_.c_str(), path_.c_str()) == 0;
-  if (!ok) unlink(temporary_.c_str());
+void RemoveTemporary(const std::string& temporary) {
+  unlink(temporary.c_str());
   (void)SetInterruptCleanupPath(nullptr);
-  temporary_.clear();
-  if (g_current == this) g_current = nullptr;
-  return ok;
 }
 
-void OutputFile::Abandon() {
-  if (stream_ != nullptr) {
-    std::fclose(stream_);
-    stream_ = nullptr;
-  }
-  if (!temporary_.empty()) {
-    unlink(temporary_.c_str());
-    (void)SetInterruptCleanupPath(nullptr);
-    temporary_.clear();
-  }
-  if (g_current == this) g_current = nullptr;
-}
-
-}  // namespace wt
+}  // namespace wt::output_file_system

@@ -170,6 +170,21 @@ class BoxesUnderWineTest(WineTestCase):
         with open(self.path("~blank.png"), "rb") as old:
             self.assertEqual(old.read(), b"an earlier output")
 
+    def test_failed_save_leaves_nothing_behind(self):
+        # A folder in the output's place cannot be replaced by a file: the
+        # save fails after the whole picture went into the temporary.
+        width, height, box = 24, 18, (2, 3, 20, 15)
+        save_rgb(self.path("scan.png"), width, height,
+                 white_with_mark(width, height, box, (9, 99, 199)), "PNG")
+        os.mkdir(self.path("~scan.png"))
+        with open(os.path.join(self.path("~scan.png"), "kept"), "wb") as kept:
+            kept.write(b"kept")
+        self.start_exe("scan.png")
+        self.dismiss_error_box()
+        self.assertEqual(self.wait_for_exit(), 1)
+        self.assertEqual(self.listing(), ["scan.png", "~scan.png"])
+        self.assertEqual(os.listdir(self.path("~scan.png")), ["kept"])
+
     def test_unreadable_picture_writes_nothing(self):
         with open(self.path("broken.jpg"), "wb") as broken:
             broken.write(b"\xff\xd8\xff\xe0 not a picture")
