@@ -1,6 +1,7 @@
 """The Windows build under Wine: the cross-built whitetrim.exe trims BMP,
 PNG and JPEG pictures to the same pixels as the Linux build, takes any file
-name, shows its "error" box and its "choooose" dialog as real windows, and
+name, keeps the picture's resolution, shows its "error" box and its
+"choooose" dialog as real windows, and
 leaves an existing output alone when it fails.
 
 Wine runs in the build folder's own prefix (WINEPREFIX), quietly, and every
@@ -13,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -31,6 +34,13 @@ WINDOW_TIMEOUT = 60   # seconds to wait for a dialog to be mapped
 def windows_path(path):
     """The path as Wine's Windows programs see it: the Unix root is drive Z."""
     return "Z:" + path.replace("/", "\\")
+
+
+def resolution(path):
+    """The picture's resolution in dots per inch, rounded, or None."""
+    with Image.open(path) as im:
+        dpi = im.info.get("dpi")
+    return None if dpi is None else tuple(round(float(d)) for d in dpi)
 
 
 class WineTestCase(unittest.TestCase):
@@ -116,8 +126,9 @@ class TrimUnderWineTest(WineTestCase):
         data = white_with_mark(width, height, box, (200, 40, 90))
         data[box[1] * width + box[0]] = (254, 255, 255)  # near white is content
         data[(box[1] + 2) * width + box[0] + 3] = (10, 250, 10)
-        for extension, fmt, options in (("bmp", "BMP", {}), ("png", "PNG", {}),
-                                        ("jpg", "JPEG", {"quality": 92})):
+        for extension, fmt, options in (("bmp", "BMP", {"dpi": (300, 300)}),
+                                        ("png", "PNG", {"dpi": (300, 300)}),
+                                        ("jpg", "JPEG", {"quality": 92, "dpi": (300, 300)})):
             with self.subTest(extension):
                 name = "scan." + extension
                 for build in ("linux", "windows"):
@@ -134,6 +145,10 @@ class TrimUnderWineTest(WineTestCase):
                 expected = pixels(os.path.join(linux_dir, "~" + name))
                 got = pixels(os.path.join(windows_dir, "~" + name))
                 self.assertEqual(got, expected)
+                # The picture's resolution is kept, as on Linux.
+                self.assertEqual(resolution(os.path.join(windows_dir, "~" + name)),
+                                 resolution(os.path.join(linux_dir, "~" + name)))
+                self.assertEqual(resolution(os.path.join(windows_dir, "~" + name)), (300, 300))
                 if extension != "jpg":  # JPEG's ringing widens the box
                     self.assertEqual(got, (box[2] - box[0] + 1, box[3] - box[1] + 1,
                                            crop(width, data, box)))
