@@ -1,8 +1,7 @@
 """The Windows build under Wine: the cross-built whitetrim.exe trims BMP,
-PNG and JPEG pictures to the same pixels as the Linux build, takes any file
-name, keeps the picture's resolution, shows its "error" box and its
-"choooose" dialog as real windows, and
-leaves an existing output alone when it fails.
+PNG and JPEG pictures to the same pixels as the Linux build, keeps their
+resolution, takes any file name, shows its "error" box and its "choooose"
+dialog as real windows, and leaves an existing output alone when it fails.
 
 Wine runs in the build folder's own prefix (WINEPREFIX), quietly, and every
 call has a time limit; the windows are found with xdotool by their names on
