@@ -170,6 +170,17 @@ class TrimUnderWineTest(WineTestCase):
             0)
         self.assertTrue(os.path.exists(out))
 
+    def test_every_argument_is_a_picture(self):
+        width, height, box = 16, 12, (2, 2, 9, 7)
+        data = white_with_mark(width, height, box, (90, 10, 10))
+        for name in ("one.bmp", "two words.png"):
+            save_rgb(self.path(name), width, height, data, name[-3:].upper())
+        self.assertEqual(self.run_exe("one.bmp", "two words.png"), 0)
+        self.assertEqual(self.listing(),
+                         ["one.bmp", "two words.png", "~one.bmp", "~two words.png"])
+        for name in ("~one.bmp", "~two words.png"):
+            self.assertEqual(pixels(self.path(name)), (8, 6, crop(width, data, box)))
+
 
 class BoxesUnderWineTest(WineTestCase):
 
