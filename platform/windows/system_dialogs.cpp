@@ -12,13 +12,12 @@
 #undef MessageBox
 
 #include "platform/dialog_backend.h"
+#include "platform/windows/dialog_texts.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/window_handles.h"
 
 namespace wt {
-namespace {
 
-// The "description\0pattern\0...\0\0" list in UTF-16, ended the same way.
 std::wstring WideFilterOf(const char* filter) {
   std::wstring wide;
   if (filter != nullptr) {
@@ -30,6 +29,8 @@ std::wstring WideFilterOf(const char* filter) {
   wide += L'\0';
   return wide;
 }
+
+namespace {
 
 // True when the process can make windows at all: not so on a desktop that
 // shows none (a service's), nor under Wine without a display.
