@@ -40,6 +40,15 @@ TEST_F(OutcomeReportTest, OnePictureShowsItsMessageAsItIs) {
   EXPECT_EQ(boxes_.message_box_calls.size(), 1u);
 }
 
+// "p<i>.png", built by appending: GCC 12 warns falsely (-Wrestrict) on
+// "p" + std::to_string(i).
+std::string NumberedPicture(int i) {
+  std::string name = "p";
+  name += std::to_string(i);
+  name += ".png";
+  return name;
+}
+
 TEST_F(OutcomeReportTest, SeveralPicturesShareOneBoxAtTheEnd) {
   OutcomeReport report(27);
   ::testing::internal::CaptureStderr();
@@ -48,7 +57,7 @@ TEST_F(OutcomeReportTest, SeveralPicturesShareOneBoxAtTheEnd) {
   damaged.warning = "damaged JPEG data; the missing part is filled";
   report.Add("cut.jpg", damaged);
   for (int i = 0; i < 25; ++i) {
-    report.Add("p" + std::to_string(i) + ".png", Failure("can't load image!"));
+    report.Add(NumberedPicture(i), Failure("can't load image!"));
   }
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(boxes_.message_box_calls.empty());  // nothing modal during the batch
@@ -57,7 +66,7 @@ TEST_F(OutcomeReportTest, SeveralPicturesShareOneBoxAtTheEnd) {
   std::string lines = "warning: cut.jpg: damaged JPEG data; the missing part is filled\n";
   std::string box;
   for (int i = 0; i < 25; ++i) {
-    const std::string line = "p" + std::to_string(i) + ".png: can't load image!";
+    const std::string line = NumberedPicture(i) + ": can't load image!";
     lines += "error: " + line + "\n";
     if (i < 20) box += line + "\n";
   }
