@@ -1,11 +1,13 @@
 // A dialog backend for tests: records what it was asked and answers as told.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/dialog_backend.h"
+#include "platform/window_locking.h"
 
 namespace wt {
 
@@ -93,5 +95,12 @@ class ScopedWindow {
  private:
   WindowHandle window_;
 };
+
+// How many windows the dialogs hold disabled right now.
+inline size_t LockedCount() {
+  size_t count = 0;
+  for (auto* node = LockedWindowList().Head(); node != nullptr; node = node->next) ++count;
+  return count;
+}
 
 }  // namespace wt

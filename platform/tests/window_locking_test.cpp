@@ -12,12 +12,6 @@
 namespace wt {
 namespace {
 
-size_t LockedCount() {
-  size_t count = 0;
-  for (auto* node = LockedWindowList().Head(); node != nullptr; node = node->next) ++count;
-  return count;
-}
-
 TEST(WindowLockingTest, ADialogDisablesOnlyVisibleEnabledOtherWindowsOfItsThread) {
   const ScopedWindow plain({.title = "plain"});
   const ScopedWindow second({.title = "second"});

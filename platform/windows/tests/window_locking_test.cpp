@@ -14,12 +14,6 @@
 namespace wt {
 namespace {
 
-size_t LockedCount() {
-  size_t count = 0;
-  for (auto* node = LockedWindowList().Head(); node != nullptr; node = node->next) ++count;
-  return count;
-}
-
 TEST(SystemWindowLockingTest, ADialogDisablesOnlyVisibleEnabledWindowsOfItsThread) {
   const ScopedWindow plain({.title = "plain"});
   const ScopedWindow hidden({.title = "hidden", .visible = false});
