@@ -15,11 +15,11 @@ OutputFile* OutputFile::Current() { return g_current; }
 
 OutputFile::~OutputFile() { Abandon(); }
 
-bool OutputFile::Open(const std::string& path) {
+bool OutputFile::Open(const std::string& path, const char* permission_source) {
   Abandon();
   path_ = path;
   failed_ = false;
-  stream_ = CreateTemporaryBeside(path, &temporary_, &failed_);
+  stream_ = CreateTemporaryBeside(path, permission_source, &temporary_, &failed_);
   if (stream_ == nullptr) {
     temporary_.clear();
     return false;

@@ -24,9 +24,10 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates the temporary beside `path`. False when the folder cannot be
-  // written (or does not exist).
-  [[nodiscard]] bool Open(const std::string& path);
+  // Creates the temporary beside `path`, with the permission bits of a copy
+  // of the picture at `permission_source` (null: of a new file). False when
+  // the folder cannot be written (or does not exist).
+  [[nodiscard]] bool Open(const std::string& path, const char* permission_source = nullptr);
 
   // The temporary as a stdio stream, for libraries that write to one.
   std::FILE* Stream() const { return stream_; }

@@ -11,8 +11,9 @@ namespace wt::output_file_system {
 // have opened, its name in `temporary`, and yields its stream for writing;
 // null (and nothing left behind) when it cannot be made. `failed` becomes
 // true when the file was made but could not be prepared fully.
-std::FILE* CreateTemporaryBeside(const std::string& path, std::string* temporary,
-                                 bool* failed);
+// Its permission bits are OutputPermissionsFor(path, permission_source).
+std::FILE* CreateTemporaryBeside(const std::string& path, const char* permission_source,
+                                 std::string* temporary, bool* failed);
 // Puts the flushed stream's bytes on the disk.
 bool SyncToDisk(std::FILE* stream);
 // Replaces the destination with the closed temporary in one step.

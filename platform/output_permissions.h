@@ -7,12 +7,10 @@
 
 namespace wt {
 
-// Names the picture the next output files are made from (null: none; an
-// output then gets the bits a new file gets, 0666 less the umask). The path
-// is copied; its permission bits are read when an output is opened.
-void SetOutputSource(const char* source_path);
-
-// The bits a file written at `destination` is given.
-unsigned OutputPermissionsFor(const char* destination);
+// The bits a file written at `destination` is given, made from the picture
+// at `source` (null: none; an output then gets the bits a new file gets,
+// 0666 less the umask). The source's bits are read now; a source that has
+// gone in the meantime gives its owner's bits alone.
+unsigned OutputPermissionsFor(const char* destination, const char* source);
 
 }  // namespace wt

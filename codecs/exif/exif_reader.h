@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "image/picture_metadata.h"
+#include "core/picture_metadata.h"
 
 namespace wt {
 

@@ -1,19 +1,39 @@
-// The JPEG decoder and encoder, reachable only through the image store's
-// decoder and encoder lists.
+// JPEG files through libjpeg.
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "core/bitmap.h"
+#include "core/byte_source.h"
+#include "core/limits.h"
+#include "core/picture.h"
+#include "core/picture_metadata.h"
+#include "core/status.h"
+#include "platform/output_file.h"
 
 namespace wt {
 
-// Each registers its record on the first call only and yields 1. The decoder
-// goes before the PNG decoder, so that JPEG is probed first.
-int RegisterJpegDecoder();
-int RegisterJpegEncoder();
+// True when the bytes start with the start-of-image marker 0xFF 0xD8.
+bool HasJpegSignature(std::span<const uint8_t> head);
 
-// How many pictures the decoder has finished from damaged data (cut short or
-// corrupt), the missing part filled in by the library; such a picture still
-// loads. Compare the count before and after a load.
-uint32_t JpegDamagedPictures();
+// The picture as 8-bit blue, green, red rows: greyscale repeated in all
+// three, YCbCr converted, CMYK and YCCK converted to RGB. Component counts
+// other than 1, 3 and 4, sample precisions other than 8, and progressive
+// files of more scans than the limits allow for their size are refused.
+// Damaged data the library fills in (a file cut short, corrupt entropy
+// data) still gives a picture, with a warning; a library error is the
+// cause, "JPEG: " and the library's text. The metadata holds the JFIF
+// density (or EXIF's resolution where JFIF states none), an RGB ICC profile
+// and the EXIF orientation.
+Result<Picture> DecodeJpeg(const ByteSource& source, const Limits& limits);
+
+// Writes the view's blue, green, red samples as a JFIF file at the quality
+// given (0..100) with the library's defaults otherwise (4:2:0 colour), with
+// the JFIF density, an APP1 holding only the orientation and the ICC
+// profile of the metadata; the caller commits the file. A library error
+// (a failed write, a side above 65500) is the cause.
+Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file,
+                  int quality);
 
 }  // namespace wt

@@ -26,8 +26,8 @@ std::string NameOf(const std::string& path) {
 
 }  // namespace
 
-std::FILE* CreateTemporaryBeside(const std::string& path, std::string* temporary,
-                                 bool* failed) {
+std::FILE* CreateTemporaryBeside(const std::string& path, const char* permission_source,
+                                 std::string* temporary, bool* failed) {
   // A short prefix keeps the name within NAME_MAX for any destination name
   // that itself fits.
   std::string name = NameOf(path);
@@ -41,7 +41,7 @@ std::FILE* CreateTemporaryBeside(const std::string& path, std::string* temporary
   temporary->assign(buffer.data());
   // The temporary is private; it gets the output's own bits before any byte
   // of the picture is in it.
-  if (fchmod(fd, static_cast<mode_t>(OutputPermissionsFor(path.c_str()))) != 0) *failed = true;
+  if (fchmod(fd, static_cast<mode_t>(OutputPermissionsFor(path.c_str(), permission_source))) != 0) *failed = true;
   std::FILE* stream = fdopen(fd, "wb");
   if (stream == nullptr) {
     close(fd);

@@ -2,33 +2,28 @@
 
 #include <sys/stat.h>
 
-#include <string>
-
 namespace wt {
 namespace {
 
-std::string g_source;
-bool g_has_source = false;
-
+// umask can only be read by setting it, which would race with files made
+// on other threads meanwhile: it is read once, before any is made.
 mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
+  static const mode_t mask = [] {
+    const mode_t m = umask(0);
+    umask(m);
+    return m;
+  }();
   return mask;
 }
 
 }  // namespace
 
-void SetOutputSource(const char* source_path) {
-  g_has_source = source_path != nullptr;
-  g_source = g_has_source ? source_path : "";
-}
-
-unsigned OutputPermissionsFor(const char* destination) {
+unsigned OutputPermissionsFor(const char* destination, const char* source) {
   mode_t limit = 0777;
-  if (g_has_source) {
-    struct stat source {};
+  if (source != nullptr) {
+    struct stat status {};
     // A picture that has gone in the meantime: its owner alone.
-    limit = stat(g_source.c_str(), &source) == 0 ? source.st_mode & 0777 : 0600;
+    limit = stat(source, &status) == 0 ? status.st_mode & 0777 : 0600;
   }
   struct stat existing {};
   // A link at the destination is replaced, not followed: only a regular

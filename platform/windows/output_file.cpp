@@ -10,7 +10,8 @@
 
 namespace wt::output_file_system {
 
-std::FILE* CreateTemporaryBeside(const std::string& path, std::string* temporary, bool*) {
+std::FILE* CreateTemporaryBeside(const std::string& path, const char*, std::string* temporary,
+                                 bool*) {
   const size_t name_start = FileNameStartOf(path);
   // The name is cut so that the temporary's stays within the system's
   // limit for any destination name that itself fits.

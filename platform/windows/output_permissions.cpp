@@ -5,8 +5,6 @@
 
 namespace wt {
 
-void SetOutputSource(const char*) {}
-
-unsigned OutputPermissionsFor(const char*) { return 0666; }
+unsigned OutputPermissionsFor(const char*, const char*) { return 0666; }
 
 }  // namespace wt

@@ -29,7 +29,6 @@ class SystemFilesTest : public ::testing::Test {
   }
   void TearDown() override {
     umask(saved_umask_);
-    SetOutputSource(nullptr);
     fs::remove_all(dir_);
   }
   std::string Make(const std::string& name, mode_t mode) {
@@ -98,13 +97,14 @@ TEST_F(SystemFilesTest, OutputBitsFollowThePictureLikeACopy) {
     const std::string destination = dir_ + "/~in.png";
     fs::remove(destination);
     if (c.existing >= 0) Make("~in.png", static_cast<mode_t>(c.existing));
-    SetOutputSource(source.c_str());
-    EXPECT_EQ(OutputPermissionsFor(destination.c_str()), c.expected)
+    EXPECT_EQ(OutputPermissionsFor(destination.c_str(), source.c_str()), c.expected)
         << std::oct << c.source << " " << c.existing;
   }
-  SetOutputSource(nullptr);
   fs::remove(dir_ + "/~in.png");
-  EXPECT_EQ(OutputPermissionsFor((dir_ + "/~in.png").c_str()), 0644u);
+  EXPECT_EQ(OutputPermissionsFor((dir_ + "/~in.png").c_str(), nullptr), 0644u);
+  // A picture that has gone by the time of the save: its owner's bits only.
+  fs::remove(dir_ + "/in.png");
+  EXPECT_EQ(OutputPermissionsFor((dir_ + "/~in.png").c_str(), (dir_ + "/in.png").c_str()), 0600u);
 }
 
 TEST(ProgramArgumentListTest, EveryArgumentArrivesAsItsOwnBytes) {

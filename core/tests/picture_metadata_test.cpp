@@ -1,4 +1,4 @@
-#include "image/picture_metadata.h"
+#include "core/picture_metadata.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "image/byte_source.h"
+#include "core/byte_source.h"
 
 #include <cstring>
 

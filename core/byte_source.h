@@ -10,8 +10,6 @@
 #include <span>
 #include <vector>
 
-#include "platform/picture_files.h"
-
 namespace wt {
 
 class ByteSource {
@@ -43,22 +41,6 @@ class MemorySource final : public ByteSource {
 
  private:
   std::span<const uint8_t> bytes_;
-};
-
-// A regular file opened read-only; reads go straight to the caller's memory.
-class FileSource final : public ByteSource {
- public:
-  explicit FileSource(const char* path) { (void)file_.Open(path); }
-
-  // False when the file could not be opened or is not a regular file.
-  bool IsOpen() const { return file_.IsOpen(); }
-  uint64_t Size() const override { return file_.Size(); }
-  bool ReadAt(uint64_t offset, uint8_t* dest, size_t length) const override {
-    return file_.ReadAt(offset, dest, length);
-  }
-
- private:
-  PictureFile file_;
 };
 
 // The part [start, start + length) of another source, seen as a whole source

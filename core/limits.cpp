@@ -1,13 +1,9 @@
-#include "image/memory_limit.h"
+#include "core/limits.h"
 
 #include <limits>
 
-#include "platform/system_memory.h"
-
 namespace wt {
 namespace {
-
-uint64_t g_limit_override = 0;
 
 bool MultiplyAdd(uint64_t a, uint64_t b, uint64_t* sum) {
   uint64_t product;
@@ -21,6 +17,12 @@ uint64_t PaddedRow(uint64_t width, uint64_t bits_per_pixel) {
 }
 
 }  // namespace
+
+Limits DefaultLimits(uint64_t usable_memory) {
+  Limits limits;
+  if (usable_memory != 0) limits.pixel_memory = usable_memory / 2;
+  return limits;
+}
 
 uint64_t PictureMemoryNeed(uint64_t width, uint64_t height, int bits_per_pixel) {
   constexpr uint64_t kMaxSide = std::numeric_limits<int32_t>::max();
@@ -37,17 +39,10 @@ uint64_t PictureMemoryNeed(uint64_t width, uint64_t height, int bits_per_pixel) 
   return need;
 }
 
-bool PictureFitsMemory(uint64_t width, uint64_t height, int bits_per_pixel) {
+bool PictureFitsMemory(uint64_t width, uint64_t height, int bits_per_pixel,
+                       const Limits& limits) {
   if (width == 0 || height == 0) return false;
-  return PictureMemoryNeed(width, height, bits_per_pixel) <= PixelMemoryLimit();
+  return PictureMemoryNeed(width, height, bits_per_pixel) <= limits.pixel_memory;
 }
-
-uint64_t PixelMemoryLimit() {
-  if (g_limit_override != 0) return g_limit_override;
-  const uint64_t usable = UsableMemoryBytes();
-  return usable != 0 ? usable / 2 : uint64_t{1} << 31;
-}
-
-void SetPixelMemoryLimit(uint64_t bytes) { g_limit_override = bytes; }
 
 }  // namespace wt

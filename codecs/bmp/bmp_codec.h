@@ -1,0 +1,35 @@
+// BMP files: read at any depth the format has (1, 2, 4, 8, 16, 24, 32 bits,
+// RLE4, RLE8, bit fields), written as 24-bit bottom-up rows.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/bitmap.h"
+#include "core/byte_source.h"
+#include "core/limits.h"
+#include "core/picture.h"
+#include "core/picture_metadata.h"
+#include "core/status.h"
+#include "platform/output_file.h"
+
+namespace wt {
+
+// True when the bytes start as a BMP file does ("BM").
+bool HasBmpSignature(std::span<const uint8_t> head);
+
+// The picture as blue, green, red rows; a palette or masks resolved to the
+// colours they stand for, any fourth byte dropped. Everything read from the
+// file is checked before use, and a picture beyond the limits is refused
+// before its pixels exist. The metadata holds the file's resolution when
+// both of its pixels-per-metre values are positive; BMP holds nothing else
+// that is carried.
+Result<Picture> DecodeBmp(const ByteSource& source, const Limits& limits);
+
+// Writes the view (54-byte headers, 24-bit bottom-up rows padded with
+// zeros) to the file; the caller commits it. The resolution goes into the
+// pixels-per-metre fields when it fits them; an aspect only, or none, leaves
+// them 0.
+Status EncodeBmp(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file);
+
+}  // namespace wt

@@ -1,0 +1,34 @@
+// What one picture may cost, checked before the cost is paid: a file that
+// claims a huge size is refused before any of its pixel memory exists.
+// Limits travel with each call; a batch gives each picture in flight its
+// share.
+#pragma once
+
+#include <cstdint>
+
+namespace wt {
+
+struct Limits {
+  // Bytes of pixel memory one picture may need (PictureMemoryNeed).
+  uint64_t pixel_memory = uint64_t{1} << 31;
+  // A progressive JPEG's scans times its pixels: each scan costs a pass
+  // over the picture, so a small file with endless scans is cut short.
+  uint64_t jpeg_scan_budget = uint64_t{1} << 32;
+};
+
+// The default share: half of the memory the process could use (`usable`,
+// 0 when unknown, which gives 2 GiB).
+Limits DefaultLimits(uint64_t usable_memory);
+
+// Bytes the load, the trim and the save of a width × height picture need at
+// most: the source pixels at bits_per_pixel (rows padded to 4 bytes), a
+// 32-bit copy of the same size, and a 24-bit row buffer of height + 1 rows.
+// UINT64_MAX when it overflows.
+uint64_t PictureMemoryNeed(uint64_t width, uint64_t height, int bits_per_pixel);
+
+// True when the picture's size is positive, each side fits a signed 32-bit
+// number, and its memory need is within the limits.
+[[nodiscard]] bool PictureFitsMemory(uint64_t width, uint64_t height, int bits_per_pixel,
+                                     const Limits& limits);
+
+}  // namespace wt

@@ -1,0 +1,24 @@
+// A decoded picture: its pixels, what it carries beside them, and what its
+// reader had to say about it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/bitmap.h"
+#include "core/picture_metadata.h"
+
+namespace wt {
+
+struct Picture {
+  Bitmap pixels;
+  PictureMetadata metadata;
+  // Notices about a picture that still loaded ("damaged JPEG data; the
+  // missing part is filled"), for the user.
+  std::vector<std::string> warnings;
+  // An icon is kept whole: its pixels are what it shows over black, and
+  // none of them counts as margin.
+  bool keep_whole = false;
+};
+
+}  // namespace wt
