@@ -5,18 +5,23 @@
 #include <vector>
 
 #include "app/trim_driver.h"
+#include "core/limits.h"
 
 namespace wt {
 
 // Trims every picture and reports each through an OutcomeReport, in the
-// order given; yields the exit status. Where the system allows, several run
-// at once, each in a process of its own (up to one per core), and each of
-// those gets an equal share of the picture memory limit; the messages, the
+// order given; yields the exit status. Several run at once where the system
+// allows (up to one per core: in a process each on POSIX, so that a crash
+// inside a codec library fails one picture only; on threads on Windows),
+// each within an equal share of the limits' pixel memory; the messages, the
 // summary box and the status are those of a run one after the other. A
 // picture whose process is killed or crashes fails with "ended by signal N".
 // With several pictures and standard error on a terminal, a progress line
 // shows how far the batch is.
-int TrimPictureBatch(const std::vector<std::string>& paths);
+int TrimPictureBatch(const std::vector<std::string>& paths, const Limits& limits);
+
+// The limits of each picture when `parallel` run at once.
+Limits ShareOfLimits(const Limits& limits, unsigned parallel);
 
 // A picture's outcome as the bytes that carry it from its process, and back.
 std::string EncodeOutcome(const PictureOutcome& outcome);

@@ -1,4 +1,4 @@
-#include "app/trim_driver.h"
+#include "app/run_whitetrim.h"
 #include "platform/program_arguments.h"
 
 int main(int argc, char** argv) {

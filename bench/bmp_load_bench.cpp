@@ -1,4 +1,4 @@
-// LoadBmpFile on a 5000 × 7000 24-bit BMP (105 MB, in the page cache after
+// DecodeBmp on a 5000 × 7000 24-bit BMP (105 MB, in the page cache after
 // the first run) against the floor: opening the same file and reading all of
 // it into fresh pixel memory of the same kind, which is what the reader does
 // for rows already in the bitmap's own layout. The ratio of the two is the
@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "codecs/bmp/bmp_reader.h"
-#include "codecs/bmp/bmp_writer.h"
-#include "image/pixel_memory.h"
+#include "codecs/bmp/bmp_codec.h"
+#include "core/bitmap.h"
+#include "platform/output_file.h"
+#include "platform/picture_files.h"
 
 namespace wt {
 namespace {
@@ -30,24 +31,38 @@ const std::string& PicturePath() {
     char folder[] = "/tmp/whitetrim-bmp-bench-XXXXXX";
     if (mkdtemp(folder) == nullptr) std::abort();
     const std::string file = std::string(folder) + "/picture.bmp";
-    const size_t stride = (kWidth * 3 + 3) & ~size_t{3};
-    std::vector<uint8_t> rows(stride * kHeight);
+    Bitmap rows = Bitmap::Create(kWidth, kHeight, PixelFormat::kBgr24);
     for (int32_t y = 0; y < kHeight; ++y) {
-      uint8_t* row = rows.data() + size_t(y) * stride;
+      uint8_t* row = rows.Row(y);
       for (size_t i = 0; i < kWidth * 3; ++i) row[i] = static_cast<uint8_t>((i * 7 + y) % 250);
     }
-    if (WriteBmpFile(file.c_str(), rows.data(), kWidth, kHeight, stride) == 0) std::abort();
+    OutputFile out;
+    if (!out.Open(file) || !EncodeBmp(rows.View(), {}, out).ok() || !out.Commit()) std::abort();
     return file;
   }();
   return path;
 }
 
-void BM_LoadBmpFile(benchmark::State& state) {
+// The file as the program reads it.
+class FileBytes final : public ByteSource {
+ public:
+  explicit FileBytes(const std::string& path) { (void)file_.Open(path.c_str()); }
+  uint64_t Size() const override { return file_.Size(); }
+  bool ReadAt(uint64_t offset, uint8_t* dest, size_t length) const override {
+    return file_.ReadAt(offset, dest, length);
+  }
+
+ private:
+  PictureFile file_;
+};
+
+void BM_DecodeBmp(benchmark::State& state) {
   const std::string& path = PicturePath();
   for (auto _ : state) {
-    auto bitmap = LoadBmpFile(path.c_str());
-    if (!bitmap) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(bitmap.get());
+    const FileBytes source(path);
+    auto picture = DecodeBmp(source, Limits{uint64_t{4} << 30});
+    if (!picture.ok()) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(picture.ok() ? picture.value().pixels.View().pixels : nullptr);
   }
   state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 3 * kHeight);
 }
@@ -57,17 +72,17 @@ void BM_ReadWholeFile(benchmark::State& state) {
   for (auto _ : state) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const off_t size = lseek(fd, 0, SEEK_END);
-    PixelBuffer buffer = AllocatePixels(static_cast<size_t>(size));
-    if (fd < 0 || !buffer || pread(fd, buffer.get(), static_cast<size_t>(size), 0) != size) {
+    Bitmap buffer = Bitmap::Create(static_cast<int32_t>(size / 4), 1, PixelFormat::kBgra32);
+    if (fd < 0 || buffer.empty() || pread(fd, buffer.Pixels(), static_cast<size_t>(size), 0) != size) {
       state.SkipWithError("read failed");
     }
     close(fd);
-    benchmark::DoNotOptimize(buffer.get());
+    benchmark::DoNotOptimize(buffer.Pixels());
   }
   state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 3 * kHeight);
 }
 
-BENCHMARK(BM_LoadBmpFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

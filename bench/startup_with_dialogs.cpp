@@ -3,7 +3,7 @@
 // against a plain run on the same picture. Must sit beside the module.
 #include <cstdio>
 
-#include "app/trim_driver.h"
+#include "app/run_whitetrim.h"
 #include "platform/dialogs.h"
 #include "platform/program_arguments.h"
 

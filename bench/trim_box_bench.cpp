@@ -10,8 +10,10 @@
 //   build/bench/trim_box_bench
 #include <benchmark/benchmark.h>
 
-#include "app/trim_driver.h"
-#include "image/image_table.h"
+#include <cstring>
+
+#include "core/bitmap.h"
+#include "trim/trim_box.h"
 
 namespace wt {
 namespace {
@@ -29,20 +31,25 @@ double ReadsWithMark() {
   return scan1 + scan2 + scan3 + scan4;
 }
 
-void Prepare(int depth, bool mark) {
-  StartUp();
-  CreateBlankImage(0, kSide, kSide, depth);
-  auto* b = static_cast<Bitmap*>(ImageHandleOf(0));
-  b->Fill(0, 0, kSide, kSide, BackgroundColour);
+Bitmap Prepare(int depth, bool mark) {
+  Bitmap b = Bitmap::Create(kSide, kSide, depth == 32 ? PixelFormat::kBgra32 : PixelFormat::kBgr24);
+  for (int32_t y = 0; y < kSide; ++y) std::memset(b.Row(y), 0xFF, b.stride());
   if (mark) {
     const int32_t m = (kSide - kMark) / 2;
-    b->Fill(m, m, m + kMark, m + kMark, MakeColour(0, 0, 0));
+    for (int32_t y = m; y < m + kMark; ++y) {
+      std::memset(b.Row(y) + static_cast<size_t>(m) * (depth / 8), 0, static_cast<size_t>(kMark) * (depth / 8));
+    }
   }
+  return b;
 }
 
 // The four scans with the pixel test inline on the bitmap's memory.
-bool InlineTrimBox(const Bitmap& b, TrimBox* box) {
-  const size_t bytes = static_cast<size_t>(b.BitsPerPixel() / 8);
+struct Box {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+bool InlineTrimBox(const Bitmap& b, Box* box) {
+  const size_t bytes = static_cast<size_t>(BytesPerPixel(b.format()));
   auto content = [&](int32_t x, int32_t y) {
     const uint8_t* p = b.Row(y) + static_cast<size_t>(x) * bytes;
     return (p[0] | (p[1] << 8) | (p[2] << 16)) != 0xFFFFFF;
@@ -65,12 +72,14 @@ bool InlineTrimBox(const Bitmap& b, TrimBox* box) {
 void Run(benchmark::State& state, bool inline_reference) {
   const int depth = static_cast<int>(state.range(0));
   const bool mark = state.range(1) != 0;
-  Prepare(depth, mark);
-  const auto& bitmap = *static_cast<Bitmap*>(ImageHandleOf(0));
-  TrimBox box;
+  const Bitmap bitmap = Prepare(depth, mark);
+  Box box;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(inline_reference ? InlineTrimBox(bitmap, &box)
-                                              : FindTrimBox(kSide - 1, kSide - 1, &box));
+    if (inline_reference) {
+      benchmark::DoNotOptimize(InlineTrimBox(bitmap, &box));
+    } else {
+      benchmark::DoNotOptimize(FindTrimBox(bitmap.View()));
+    }
   }
   const double reads = mark ? ReadsWithMark() : double{kSide} * kSide;
   state.counters["reads"] = reads;
@@ -78,7 +87,6 @@ void Run(benchmark::State& state, bool inline_reference) {
   state.counters["ns_per_read"] = benchmark::Counter(
       reads * static_cast<double>(state.iterations()) * 1e-9,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  ShutDown();
 }
 
 void BM_FindTrimBox(benchmark::State& state) { Run(state, false); }

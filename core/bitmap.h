@@ -12,9 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
+#include "core/pixel_buffer.h"
 #include "core/rect.h"
 
 namespace wt {
@@ -60,9 +60,11 @@ class Bitmap {
  public:
   Bitmap() = default;
   // Zero-filled (black, alpha 0) rows of width × bytes per pixel, rounded up
-  // to a multiple of 4. Empty when a side is not positive or the memory
-  // cannot be had; callers check the size against their Limits first.
-  static Bitmap Create(int32_t width, int32_t height, PixelFormat format);
+  // to a multiple of 4, from the pages given (see pixel_buffer.h). Empty
+  // when a side is not positive or the memory cannot be had; callers check
+  // the size against their Limits first.
+  static Bitmap Create(int32_t width, int32_t height, PixelFormat format,
+                       const PixelPages& pages = {});
 
   bool empty() const { return pixels_ == nullptr; }
   int32_t width() const { return width_; }
@@ -78,10 +80,7 @@ class Bitmap {
   BitmapView View() const { return {pixels_.get(), width_, height_, stride_, format_}; }
 
  private:
-  struct Free {
-    void operator()(uint8_t* p) const { std::free(p); }
-  };
-  std::unique_ptr<uint8_t[], Free> pixels_;
+  PixelBuffer pixels_;
   int32_t width_ = 0;
   int32_t height_ = 0;
   size_t stride_ = 0;

@@ -6,14 +6,21 @@
 
 #include <cstdint>
 
+#include "core/pixel_buffer.h"
+
 namespace wt {
 
 struct Limits {
+  constexpr Limits() = default;
+  constexpr explicit Limits(uint64_t pixel_memory_bytes) : pixel_memory(pixel_memory_bytes) {}
+
   // Bytes of pixel memory one picture may need (PictureMemoryNeed).
   uint64_t pixel_memory = uint64_t{1} << 31;
   // A progressive JPEG's scans times its pixels: each scan costs a pass
   // over the picture, so a small file with endless scans is cut short.
   uint64_t jpeg_scan_budget = uint64_t{1} << 32;
+  // Where large pixel buffers come from (calloc when not given).
+  PixelPages pages;
 };
 
 // The default share: half of the memory the process could use (`usable`,

@@ -1,11 +1,14 @@
 // The BMP reader on arbitrary bytes.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
+#include "codecs/bmp/bmp_codec.h"
+#include "core/byte_source.h"
 #include "fuzz/fuzz_support.h"
-#include "codecs/bmp/bmp_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (auto bitmap = wt::DecodeBmp({data, size})) wt::fuzz::Keep(wt::fuzz::TouchPixels(*bitmap));
+  const wt::MemorySource source(std::span<const uint8_t>(data, size));
+  wt::fuzz::KeepPicture(wt::DecodeBmp(source, wt::fuzz::kFuzzLimits));
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/file_name_parts.h"
 #include "app/trim_driver.h"
 #include "platform/program_arguments.h"
 
@@ -28,15 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++seen;
     if (seen > count) __builtin_trap();
   }
-  const std::string extension = wt::FileExtensionOf(text);
-  const std::string directory = wt::DirectoryPartOf(text);
-  const std::string name = wt::FileNamePartOf(text);
-  const std::string lower = wt::LowerCaseOf(text);
-  if (lower.size() != text.size()) __builtin_trap();
-  if (text.find_first_of("\"|") == std::string::npos && directory + name != text) {
-    __builtin_trap();
-  }
   (void)wt::TrimmedPathOf(text);
-  (void)wt::TextEquals(extension, lower);
   return 0;
 }

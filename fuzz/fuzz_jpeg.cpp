@@ -1,16 +1,14 @@
-// The JPEG decoder alone on arbitrary bytes: its probe, then the store's
-// bitmap and its decode, as for a picture embedded in another file.
+// The JPEG decoder alone on arbitrary bytes, read all the way to its pixels.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <span>
 
 #include "codecs/jpeg/jpeg_codec.h"
-#include "fuzz/fuzz_stream.h"
-#include "image/image_decoder.h"
+#include "core/byte_source.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (wt::InitDecoderList(), wt::RegisterJpegDecoder() == 1);
-  (void)registered;
-  wt::fuzz::DecodeAsEmbeddedPicture(data, size);
+  const wt::MemorySource source(std::span<const uint8_t>(data, size));
+  wt::fuzz::KeepPicture(wt::DecodeJpeg(source, wt::fuzz::kFuzzLimits));
   return 0;
 }

@@ -10,14 +10,10 @@
 
 #include "app/trim_driver.h"
 #include "fuzz/fuzz_support.h"
-#include "image/image_loading.h"
-#include "image/image_table.h"
 
 namespace {
 
 // The JPEG encoder ends the process on a side above this, as designed.
-constexpr int32_t kJpegMaxSide = 65500;
-
 const std::string& Folder() {
   static const std::string folder = [] {
     char pattern[] = "/tmp/whitetrim-fuzz-XXXXXX";
@@ -35,25 +31,16 @@ void RemoveFolder() { rmdir(Folder().c_str()); }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The folder is made before the handler is registered, so that the handler
   // runs while its name still exists.
-  static const bool started = (wt::StartUp(), Folder(), std::atexit(RemoveFolder), true);
+  static const bool started = (Folder(), std::atexit(RemoveFolder), true);
   (void)started;
   // The extension picks the output format; cycle through all of them.
   static const char* const kNames[] = {"in.bmp", "in.png", "in.jpg", "in.ico"};
-  std::string input = Folder() + "/" + kNames[size % 4];
+  const std::string input = Folder() + "/" + kNames[size % 4];
   if (std::FILE* file = std::fopen(input.c_str(), "wb")) {
     const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
     std::fclose(file);
-    if (written && wt::LoadImageFile(0, input.c_str()) != 0) {
-      wt::fuzz::Keep(wt::fuzz::TouchPixels(*wt::ImageHandleOf(0)));
-      // A picture too big for JPEG goes out as PNG, so that the run goes on.
-      if (size % 4 == 2 && (wt::ImageWidthOf(0) > kJpegMaxSide || wt::ImageHeightOf(0) > kJpegMaxSide)) {
-        const std::string renamed = Folder() + "/in.png";
-        if (std::rename(input.c_str(), renamed.c_str()) == 0) input = renamed;
-      }
-      wt::TrimLoadedPicture(input);
-    }
+    if (written) (void)wt::TrimOnePicture(input, wt::fuzz::kFuzzLimits);
   }
-  wt::ReleaseAllImages();
   unlink(input.c_str());
   unlink(wt::TrimmedPathOf(input).c_str());
   return 0;

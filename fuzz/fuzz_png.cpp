@@ -1,12 +1,11 @@
-// The PNG decoder alone on arbitrary bytes: its probe, then the store's
-// bitmap and its decode, as for a picture embedded in another file.
+// The PNG decoder alone on arbitrary bytes, read all the way to its pixels.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <span>
 
 #include "codecs/png/png_codec.h"
-#include "fuzz/fuzz_stream.h"
-#include "image/image_decoder.h"
+#include "core/byte_source.h"
+#include "fuzz/fuzz_support.h"
 
 #ifdef WHITETRIM_LIBFUZZER
 #include "fuzz/png_chunk_crc.h"
@@ -25,8 +24,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (wt::InitDecoderList(), wt::RegisterPngDecoder(), true);
-  (void)registered;
-  wt::fuzz::DecodeAsEmbeddedPicture(data, size);
+  const wt::MemorySource source(std::span<const uint8_t>(data, size));
+  wt::fuzz::KeepPicture(wt::DecodePng(source, wt::fuzz::kFuzzLimits));
   return 0;
 }

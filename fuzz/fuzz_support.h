@@ -1,31 +1,35 @@
-// Shared by the harnesses: touch every pixel of what a reader made, so the
-// sanitizers see any read of memory the reader did not fill or own.
+// What every harness does with a decoded picture: read all of it, so that a
+// pixel the decoder left unwritten or out of bounds is caught.
 #pragma once
 
 #include <cstdint>
 
-#include "image/bitmap.h"
+#include "core/bitmap.h"
+#include "core/limits.h"
+#include "core/picture.h"
+#include "core/status.h"
 
 namespace wt::fuzz {
 
-inline uint32_t TouchPixels(const Bitmap& bitmap) {
+// Small enough that a hostile size is refused at once, large enough for
+// every seed.
+inline constexpr Limits kFuzzLimits{uint64_t{256} << 20};
+
+inline uint32_t TouchPixels(const BitmapView& view) {
   uint32_t sum = 0;
-  for (int32_t y = 0; y < bitmap.Height(); ++y) {
-    for (int32_t x = 0; x < bitmap.Width(); ++x) sum += bitmap.ColourAt(x, y);
+  for (int32_t y = 0; y < view.height; ++y) {
+    for (int32_t x = 0; x < view.width; ++x) sum += view.ColourAt(x, y);
   }
   return sum;
 }
 
-inline uint32_t TouchPixels(const Image& image) {
-  if (image.Kind() == ImageKind::kBitmap) return TouchPixels(static_cast<const Bitmap&>(image));
-  const auto& icon = static_cast<const Icon&>(image);
-  return TouchPixels(icon.ColourBitmap()) + TouchPixels(icon.MaskBitmap());
-}
-
-// Keeps a value alive so the reads above are not optimised away.
 inline void Keep(uint32_t value) {
   static volatile uint32_t sink;
   sink = sink + value;
+}
+
+inline void KeepPicture(const Result<Picture>& picture) {
+  if (picture.ok()) Keep(TouchPixels(picture.value().pixels.View()));
 }
 
 }  // namespace wt::fuzz

@@ -3,15 +3,7 @@
 #include "platform/output_file_system.h"
 
 namespace wt {
-namespace {
-
-OutputFile* g_current = nullptr;
-
-}  // namespace
-
 using namespace output_file_system;
-
-OutputFile* OutputFile::Current() { return g_current; }
 
 OutputFile::~OutputFile() { Abandon(); }
 
@@ -24,7 +16,6 @@ bool OutputFile::Open(const std::string& path, const char* permission_source) {
     temporary_.clear();
     return false;
   }
-  g_current = this;
   return true;
 }
 
@@ -43,7 +34,6 @@ bool OutputFile::Commit() {
   if (ok) ok = MoveOverDestination(temporary_, path_);
   if (!ok) RemoveTemporary(temporary_);
   temporary_.clear();
-  if (g_current == this) g_current = nullptr;
   return ok;
 }
 
@@ -56,7 +46,6 @@ void OutputFile::Abandon() {
     RemoveTemporary(temporary_);
     temporary_.clear();
   }
-  if (g_current == this) g_current = nullptr;
 }
 
 }  // namespace wt

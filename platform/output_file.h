@@ -43,10 +43,6 @@ class OutputFile {
   // will not return; does nothing when nothing is open.
   void Abandon();
 
-  // The file currently being written, if any (so that a library's error exit
-  // that ends the process can still remove it).
-  static OutputFile* Current();
-
  private:
   std::string path_;
   std::string temporary_;

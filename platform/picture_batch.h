@@ -1,6 +1,6 @@
-// Several pictures at once, each in a process of its own: the image table
-// and the codecs' state belong to a process, and a picture that crashes its
-// process takes no other picture with it.
+// Several pictures at once. On POSIX each runs in a process of its own, so
+// that a picture that crashes a codec library takes no other picture with
+// it; on Windows, which cannot copy a process, each runs on a thread.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +9,7 @@
 
 namespace wt {
 
-// How many pictures may be trimmed at once: one per core where each can run
-// in a process of its own, 1 where the system offers no such processes.
+// How many pictures may be trimmed at once: one per core.
 unsigned BatchProcessLimit();
 
 // True when standard error is a terminal, so a person reads it as it comes.
@@ -26,8 +25,8 @@ struct BatchJobEnd {
 
 struct BatchJobs {
   size_t count = 0;
-  // Runs job `index`, in a process of its own; must not show anything. Its
-  // result reaches `ended`.
+  // Runs job `index`, in a process of its own (POSIX) or on a thread
+  // (Windows); must not show anything. Its result reaches `ended`.
   std::function<std::string(size_t index)> run;
   // In the calling process, as job `index` starts.
   std::function<void(size_t index)> started;

@@ -12,6 +12,9 @@
 
 namespace wt {
 
+// Why a picture could not be opened.
+enum class OpenFailure { kNone, kNoSuchFile, kPermissionDenied, kFolder, kNotAFile, kOther };
+
 // A picture file opened read-only, read at explicit offsets.
 class PictureFile {
  public:
@@ -22,6 +25,8 @@ class PictureFile {
 
   // False when the file is absent, unreadable or not a regular file.
   [[nodiscard]] bool Open(const char* path);
+  // After a failed Open: why.
+  OpenFailure Failure() const { return failure_; }
   bool IsOpen() const { return handle_ != kClosed; }
   uint64_t Size() const { return size_; }
   // Reads exactly `length` bytes at `offset`; false when they are not all
@@ -32,14 +37,8 @@ class PictureFile {
   static constexpr intptr_t kClosed = -1;
   intptr_t handle_ = kClosed;  // the system's descriptor or handle
   uint64_t size_ = 0;
+  OpenFailure failure_ = OpenFailure::kNone;
 };
 
-// The picture at `path` as a binary stdio stream for reading, or null.
-std::FILE* OpenPictureStream(const char* path);
-
-// A binary stdio stream reading the `size` bytes (at least one) at `data`,
-// for libraries that read only from streams; null when it cannot be had.
-// The stream never writes through `data`, which must outlive it.
-std::FILE* OpenMemoryStream(const uint8_t* data, size_t size);
 
 }  // namespace wt

@@ -2,38 +2,30 @@
 
 namespace wt {
 
-RecordList<LockedWindow>& LockedWindowList() {
-  static RecordList<LockedWindow> list;
+std::vector<LockedWindow>& LockedWindowList() {
+  static std::vector<LockedWindow> list;
   return list;
 }
 
 void LockOtherWindows(bool lock) {
   const uint32_t thread_id = CurrentThreadId();
-  RecordList<LockedWindow>& list = LockedWindowList();
+  std::vector<LockedWindow>& list = LockedWindowList();
   if (lock) {
     EnumerateWindows([&](WindowHandle window) {
       if (WindowThreadProcessId(window, nullptr) == thread_id && IsWindowVisible(window) &&
           IsWindowEnabled(window) && window != ForegroundWindow()) {
-        // Without a record the window could not be enabled again: leave it.
-        if (LockedWindow* record = list.PushListRecord()) {
-          record->thread_id = thread_id;
-          record->window = window;
-          EnableWindow(window, false);
-        }
+        list.push_back({thread_id, window});
+        EnableWindow(window, false);
       }
       return true;
     });
     return;
   }
-  auto* node = list.Head();
-  while (node != nullptr) {
-    auto* next = node->next;
-    if (node->record.thread_id == thread_id) {
-      EnableWindow(node->record.window, true);
-      list.UnlinkListRecord(&node->record);
-    }
-    node = next;
+  // Newest first, as they were disabled in the other order.
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if (it->thread_id == thread_id) EnableWindow(it->window, true);
   }
+  std::erase_if(list, [thread_id](const LockedWindow& w) { return w.thread_id == thread_id; });
 }
 
 WindowHandle ProcessForegroundWindow() {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "image/record_list.h"
 #include "platform/window_registry.h"
 
 namespace wt {
@@ -14,10 +14,10 @@ struct LockedWindow {
   WindowHandle window = kNoWindow;
 };
 
-// The windows LockOtherWindows has disabled, newest at the head. It is empty
-// outside a dialog. Not guarded: each thread adds and removes only its own
-// records, and the program shows its dialogs from one thread.
-RecordList<LockedWindow>& LockedWindowList();
+// The windows LockOtherWindows has disabled, newest last. It is empty
+// outside a dialog. Not guarded: the program shows its dialogs from one
+// thread only.
+std::vector<LockedWindow>& LockedWindowList();
 
 // With true, disables every visible, enabled window of the calling thread
 // other than the foreground window and records it; with false, enables

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a release build, then
-# a build under AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# Windows builds (the 64-bit one tested under Wine).
+# a build under AddressSanitizer and UndefinedBehaviorSanitizer, the threaded
+# tests under ThreadSanitizer, then the Windows builds (the 64-bit one tested
+# under Wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -22,6 +23,13 @@ echo "== sanitizer build (address, undefined)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHITETRIM_SANITIZE=ON -DWHITETRIM_BENCH=OFF
+echo "== thread sanitizer: pictures trimmed on several threads, the parallel deflate"
+unset ASAN_OPTIONS UBSAN_OPTIONS
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHITETRIM_TSAN=ON \
+  -DWHITETRIM_BENCH=OFF -DWHITETRIM_GTK=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target app_tests png_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/app/app_tests --gtest_filter='*Threads*'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/codecs/png/png_tests --gtest_filter='*Deflate*'
 echo "== fuzz harnesses build under clang with libFuzzer (fuzz/run_fuzzers.sh runs them)"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/trim_driver.h"
-#include "codecs/jpeg/jpeg_codec.h"
-#include "image/image_loading.h"
-#include "image/image_saving.h"
-#include "image/image_table.h"
+#include "codecs/codecs.h"
+#include "core/bitmap.h"
+#include "core/byte_source.h"
+#include "platform/output_file.h"
 #include "tests/support/icc_test_profile.h"
 #include "tests/support/test_files.h"
 
@@ -21,9 +21,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Unit = Resolution::Unit;
 
-enum Format { kPng, kJpeg, kBmp };
+enum Kind { kPng, kJpeg, kBmp };
 const char* const kExtensions[] = {"png", "jpg", "bmp"};
-const FormatId kFormatIds[] = {kPngFormat, kJpegFormat, kBmpFormat};
+const Format kFormats[] = {Format::kPng, Format::kJpeg, Format::kBmp};
+const Limits kLimits{uint64_t{1} << 30};
 
 PictureMetadata With(Resolution resolution, Bytes profile = {}, uint8_t orientation = 0) {
   PictureMetadata m;
@@ -37,7 +38,7 @@ const Bytes kRgbProfile = testing::MakeIccProfile("RGB ", 700);
 
 struct CarryCase {
   std::string name;
-  Format source;
+  Kind source;
   PictureMetadata carried;
   PictureMetadata expected[3];  // for a PNG, a JPEG and a BMP output
 };
@@ -78,32 +79,35 @@ std::vector<CarryCase> Cases() {
 
 class MetadataCarryTest : public ::testing::TestWithParam<CarryCase> {
  protected:
-  // The codecs register once per process: start up once for every suite.
-  static void SetUpTestSuite() {
-    static const bool started = (StartUp(), true);
-    (void)started;
-  }
-  void SetUp() override { InitImageStore(); }
-  void TearDown() override { ShutDown(); }
-
   // A white picture with a dark block, carrying `metadata`, written in
   // `format` under `name`.
-  void WriteSource(const std::string& path, Format format, const PictureMetadata& metadata) {
-    ASSERT_NE(CreateBlankImage(0, 24, 16, 24), 0);
-    auto* bitmap = static_cast<Bitmap*>(ImageHandleOf(0));
-    bitmap->Fill(0, 0, 24, 16, 0xFFFFFF);
-    bitmap->Fill(8, 4, 16, 12, 0x203040);
-    TheImageTable().FindObject(0)->metadata = metadata;
-    ASSERT_EQ(SaveImageFile(0, path.c_str(), kFormatIds[format], 10) != 0, true);
-    ReleaseAllImages();
+  void WriteSource(const std::string& path, Kind format, const PictureMetadata& metadata) {
+    Bitmap bitmap = Bitmap::Create(24, 16, PixelFormat::kBgr24);
+    for (int32_t y = 0; y < 16; ++y) {
+      uint8_t* row = bitmap.Row(y);
+      for (int32_t x = 0; x < 24; ++x) {
+        const bool dark = x >= 8 && x < 16 && y >= 4 && y < 12;
+        row[3 * x] = dark ? 0x20 : 0xFF;
+        row[3 * x + 1] = dark ? 0x30 : 0xFF;
+        row[3 * x + 2] = dark ? 0x40 : 0xFF;
+      }
+    }
+    OutputFile file;
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(EncodePicture(kFormats[format], bitmap.View(), metadata, file, {}).ok());
+    ASSERT_TRUE(file.Commit());
   }
 
   // What the loader finds in the file.
   PictureMetadata Load(const std::string& path) {
-    EXPECT_NE(LoadImageFile(2, path.c_str()), 0) << path;
-    const ImageRecord* record = TheImageTable().FindObject(2);
-    return record ? record->metadata : PictureMetadata{};
+    const Bytes bytes = testing::ReadFileBytes(path);
+    Result<Picture> picture = DecodePicture(MemorySource(bytes), kLimits);
+    EXPECT_TRUE(picture.ok()) << path;
+    return picture.ok() ? picture.value().metadata : PictureMetadata{};
   }
+
+  // Trims the picture; true when it was written.
+  bool Trim(const std::string& path) { return TrimOnePicture(path, kLimits).written; }
 
   testing::TempFolder folder_;
 };
@@ -118,12 +122,12 @@ void ExpectCarried(const PictureMetadata& got, const PictureMetadata& want) {
 
 TEST_P(MetadataCarryTest, TheTrimmedPictureKeepsWhatItsFormatHolds) {
   const CarryCase& c = GetParam();
-  for (Format output : {kPng, kJpeg, kBmp}) {
+  for (Kind output : {kPng, kJpeg, kBmp}) {
     SCOPED_TRACE(kExtensions[output]);
     // The source's format is its content's; the output's, its name's.
     const std::string source = folder_.Path(std::string("in.") + kExtensions[output]);
     WriteSource(source, c.source, c.carried);
-    ASSERT_EQ(TrimPicture(source), kExitDone);
+    ASSERT_TRUE(Trim(source));
     ExpectCarried(Load(TrimmedPathOf(source)), c.expected[output]);
   }
 }
@@ -166,10 +170,10 @@ using MetadataFilesTest = MetadataCarryTest;
 // no metadata: PNG's three chunks, JFIF's default density and no other
 // application segment, BMP resolutions of 0.
 TEST_F(MetadataFilesTest, ASourceCarryingNothingGivesTheSameChunksAndMarkers) {
-  for (Format format : {kPng, kJpeg, kBmp}) {
+  for (Kind format : {kPng, kJpeg, kBmp}) {
     const std::string source = folder_.Path(std::string("plain.") + kExtensions[format]);
     WriteSource(source, format, {});
-    ASSERT_EQ(TrimPicture(source), kExitDone);
+    ASSERT_TRUE(Trim(source));
     const Bytes file = testing::ReadFileBytes(TrimmedPathOf(source));
     if (format == kPng) {
       std::vector<std::string> chunks = PngChunks(file);
@@ -217,7 +221,7 @@ TEST_F(MetadataFilesTest, PngColourChunksAreCarriedAsTheyCame) {
   for (const Case& c : cases) {
     const std::string source = folder_.Path("colour.png");
     WriteSource(source, kPng, c.carried);
-    ASSERT_EQ(TrimPicture(source), kExitDone);
+    ASSERT_TRUE(Trim(source));
     const std::string output = TrimmedPathOf(source);
     std::vector<std::string> chunks = PngChunks(testing::ReadFileBytes(output));
     chunks.erase(std::unique(chunks.begin(), chunks.end()), chunks.end());
@@ -227,7 +231,6 @@ TEST_F(MetadataFilesTest, PngColourChunksAreCarriedAsTheyCame) {
     if (c.carried.png_colour.has_gamma) {
       EXPECT_EQ(loaded.png_colour, c.carried.png_colour);
     }
-    ReleaseAllImages();
   }
 }
 
@@ -237,7 +240,7 @@ TEST_F(MetadataFilesTest, GreyAndCmykProfilesAreDropped) {
     const std::string source = folder_.Path("profiled.jpg");
     WriteSource(source, kJpeg, With({}, testing::MakeIccProfile(space, 500)));
     EXPECT_TRUE(Load(source).icc_profile.empty()) << space;
-    ASSERT_EQ(TrimPicture(source), kExitDone);
+    ASSERT_TRUE(Trim(source));
     for (const Segment& s : JpegSegments(testing::ReadFileBytes(TrimmedPathOf(source)))) {
       EXPECT_NE(s.marker, 0xE2) << space;
     }
@@ -278,9 +281,9 @@ TEST_F(MetadataFilesTest, DamagedProfileSegmentsCostOnlyTheProfile) {
     EXPECT_EQ(loaded.orientation, 6);
     EXPECT_EQ(loaded.resolution, (Resolution{Unit::kPerInch, 200, 200}));
     // The picture's own data are whole: no warning that it was salvaged.
-    const uint32_t damaged = JpegDamagedPictures();
-    EXPECT_EQ(TrimPicture(source), kExitDone);
-    EXPECT_EQ(JpegDamagedPictures(), damaged);
+    const PictureOutcome outcome = TrimOnePicture(source, kLimits);
+    EXPECT_TRUE(outcome.written);
+    EXPECT_TRUE(outcome.warnings.empty());
   }
 }
 

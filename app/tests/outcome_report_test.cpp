@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/trim_driver.h"
+#include "app/outcome_report.h"
 #include "platform/tests/fake_dialog_backend.h"
 
 namespace wt {
@@ -54,7 +54,7 @@ TEST_F(OutcomeReportTest, SeveralPicturesShareOneBoxAtTheEnd) {
   ::testing::internal::CaptureStderr();
   report.Add("first.png", Written());
   PictureOutcome damaged = Written();
-  damaged.warning = "damaged JPEG data; the missing part is filled";
+  damaged.warnings = {"damaged JPEG data; the missing part is filled"};
   report.Add("cut.jpg", damaged);
   for (int i = 0; i < 25; ++i) {
     report.Add(NumberedPicture(i), Failure("can't load image!"));
@@ -74,6 +74,27 @@ TEST_F(OutcomeReportTest, SeveralPicturesShareOneBoxAtTheEnd) {
   ASSERT_EQ(boxes_.message_box_calls.size(), 1u);
   EXPECT_EQ(boxes_.message_box_calls[0].title, "error");
   EXPECT_EQ(boxes_.message_box_calls[0].text, box + "... and 5 more");
+}
+
+TEST_F(OutcomeReportTest, TheCauseFollowsTheTextOnTheLineAndUnderItInTheBox) {
+  PictureOutcome missing = Failure("can't load image!");
+  missing.cause = "no such file";
+  OutcomeReport one(1);
+  ::testing::internal::CaptureStderr();
+  one.Add("a.png", missing);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "error: can't load image! (no such file)\n");
+  ASSERT_EQ(boxes_.message_box_calls.size(), 1u);
+  EXPECT_EQ(boxes_.message_box_calls[0].text, "can't load image!\n(no such file)");
+  EXPECT_EQ(one.Finish(), kExitError);
+
+  OutcomeReport several(2);
+  ::testing::internal::CaptureStderr();
+  several.Add("a.png", missing);
+  several.Add("b.png", Written());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "error: a.png: can't load image! (no such file)\n");
+  EXPECT_EQ(several.Finish(), kExitError);
+  EXPECT_EQ(boxes_.message_box_calls.back().text, "a.png: can't load image! (no such file)");
 }
 
 TEST_F(OutcomeReportTest, EveryPictureWrittenIsSilentSuccess) {

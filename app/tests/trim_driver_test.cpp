@@ -2,190 +2,108 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
-#include "draw/drawing.h"
-#include "image/image_table.h"
+#include "codecs/codecs.h"
+#include "core/bitmap.h"
+#include "platform/output_file.h"
 #include "tests/support/test_files.h"
 
 namespace wt {
 namespace {
 
 namespace fs = std::filesystem;
+using Marks = std::vector<std::pair<int32_t, int32_t>>;
+
+const Limits kRoomy{uint64_t{1} << 30};
+
+// A white w × h picture with black marks.
+Bitmap Marked(int32_t w, int32_t h, const Marks& marks) {
+  Bitmap b = Bitmap::Create(w, h, PixelFormat::kBgr24);
+  for (int32_t y = 0; y < h; ++y) std::fill_n(b.Row(y), b.stride(), 0xFF);
+  for (auto [x, y] : marks) std::fill_n(b.Row(y) + 3 * x, 3, 0);
+  return b;
+}
+
+void WritePicture(const std::string& path, const Bitmap& bitmap, Format format) {
+  OutputFile file;
+  ASSERT_TRUE(file.Open(path));
+  ASSERT_TRUE(EncodePicture(format, bitmap.View(), {}, file, {}).ok());
+  ASSERT_TRUE(file.Commit());
+}
 
 class TrimDriverTest : public ::testing::Test {
  protected:
-  // The program starts up once per process; so do these tests. Each test
-  // gets a fresh image table and drawing state.
-  static void SetUpTestSuite() { StartUp(); }
-  void SetUp() override {
-    InitDrawingDefaults();
-    InitImageStore();
-    folder_ = std::make_unique<wt::testing::TempFolder>();
-    dir_ = folder_->path();
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
+  std::string Bmp(const std::string& name, const Bitmap& bitmap) {
+    WritePicture(Path(name), bitmap, Format::kBmp);
+    return Path(name);
   }
-  void TearDown() override {
-    ShutDown();
-    folder_.reset();
-  }
-  // A white w × h picture in slot 0 at the given depth.
-  Bitmap* White(int32_t w, int32_t h, int depth = 24) {
-    EXPECT_NE(CreateBlankImage(0, w, h, depth), 0);
-    auto* b = static_cast<Bitmap*>(ImageHandleOf(0));
-    b->Fill(0, 0, w, h, 0xFFFFFF);
-    return b;
-  }
-  std::unique_ptr<wt::testing::TempFolder> folder_;
-  std::string dir_;
+  wt::testing::TempFolder folder_;
 };
 
-TEST_F(TrimDriverTest, BlankPictureRunsOnlyTheFirstScan) {
-  White(4, 3);
-  TrimBox box{-7, -7, -7, -7};
-  EXPECT_FALSE(FindTrimBox(3, 2, &box));
-  EXPECT_EQ(box.left, -7);
-  EXPECT_EQ(box.top, -7);
+TEST_F(TrimDriverTest, TheOutputHoldsExactlyTheBox) {
+  const std::string path = Bmp("pic.bmp", Marked(9, 7, {{2, 1}, {6, 5}}));
+  ASSERT_TRUE(TrimOnePicture(path, kRoomy).written);
+  // 5 × 5 pixels of 24 bits: rows of 16 bytes after 54 bytes of headers.
+  EXPECT_EQ(fs::file_size(Path("~pic.bmp")), 54u + 16u * 5);
+  const Bitmap expected = Marked(5, 5, {{0, 0}, {4, 4}});
+  WritePicture(Path("expected.bmp"), expected, Format::kBmp);
+  EXPECT_EQ(wt::testing::ReadFileBytes(Path("~pic.bmp")),
+            wt::testing::ReadFileBytes(Path("expected.bmp")));
 }
 
-TEST_F(TrimDriverTest, FindsTheBoxOfEveryNonWhitePixel) {
+TEST_F(TrimDriverTest, RefusalsSayWhatAndWhyAndWriteNoFile) {
+  const Bitmap marked = Marked(4, 4, {{1, 1}});
+  fs::create_directory(Path("folder.png"));
+  ASSERT_TRUE(wt::testing::WriteFileBytes(Path("garbage.png"), {'G', 'I', 'F', '8'}));
   struct Case {
-    int32_t w, h;
-    std::vector<std::pair<int32_t, int32_t>> marks;
-    TrimBox want;
+    std::string path;
+    std::string message;
+    std::string cause;
   };
   const Case cases[] = {
-      {7, 5, {{3, 2}}, {3, 2, 3, 2}},
-      {7, 5, {{1, 4}, {5, 0}}, {1, 0, 5, 4}},
-      {7, 5, {{0, 0}, {6, 4}}, {0, 0, 6, 4}},
-      {1, 5, {{0, 3}}, {0, 3, 0, 3}},
-      {6, 1, {{2, 0}, {4, 0}}, {2, 0, 4, 0}},
+      {Bmp("blank.bmp", Marked(4, 4, {})), "kidding?!? that's a blank picture!", ""},
+      {Bmp("pic.gif", marked), "can't save image!", "no output format for \".gif\""},
+      {Bmp("pic.tiff", marked), "can't save image!", "no output format for \".tiff\""},
+      {Bmp("pic.png.", marked), "can't save image!", "no output format for \".\""},
+      {Bmp("noext", marked), "can't save image!", "no extension to name an output format"},
+      {Path("missing.png"), "can't load image!", "no such file"},
+      {Path("folder.png"), "can't load image!", "a folder"},
+      {Path("garbage.png"), "can't load image!", "not a BMP, ICO, PNG or JPEG file"},
   };
+  const auto before = std::distance(fs::directory_iterator(folder_.path()), {});
   for (const Case& c : cases) {
-    Bitmap* b = White(c.w, c.h);
-    for (auto [x, y] : c.marks) b->SetColourAt(x, y, MakeColour(0, 0, 0));
-    TrimBox box;
-    ASSERT_TRUE(FindTrimBox(c.w - 1, c.h - 1, &box));
-    EXPECT_EQ(box.left, c.want.left);
-    EXPECT_EQ(box.top, c.want.top);
-    EXPECT_EQ(box.right, c.want.right);
-    EXPECT_EQ(box.bottom, c.want.bottom);
+    const PictureOutcome outcome = TrimOnePicture(c.path, kRoomy);
+    EXPECT_FALSE(outcome.written) << c.path;
+    EXPECT_EQ(outcome.message, c.message) << c.path;
+    EXPECT_EQ(outcome.cause, c.cause) << c.path;
   }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), {}), before);
 }
 
-// Wide pictures are scanned a strip of columns at a time: marks on strip
-// edges, several in one strip at different rows, and random scatterings must
-// give the box of every non-white pixel.
-TEST_F(TrimDriverTest, ColumnScansOfWidePicturesFindTheOuterColumns) {
-  struct Case {
-    int32_t w, h;
-    std::vector<std::pair<int32_t, int32_t>> marks;
-  };
-  std::vector<Case> cases = {
-      {200, 9, {{63, 4}}},
-      {200, 9, {{64, 4}}},
-      {200, 9, {{70, 1}, {66, 5}, {65, 8}, {130, 0}, {129, 3}}},
-      {128, 3, {{0, 2}, {127, 0}}},
-      {129, 3, {{128, 1}}},
-      {300, 1, {{5, 0}, {299, 0}}},
-  };
-  std::srand(7);
-  for (int i = 0; i < 40; ++i) {
-    Case c{1 + std::rand() % 300, 1 + std::rand() % 40, {}};
-    for (int n = 1 + std::rand() % 4; n > 0; --n) c.marks.push_back({std::rand() % c.w, std::rand() % c.h});
-    cases.push_back(c);
-  }
-  for (const Case& c : cases) {
-    Bitmap* b = White(c.w, c.h);
-    TrimBox want{c.w, c.h, -1, -1};
-    for (auto [x, y] : c.marks) {
-      b->SetColourAt(x, y, MakeColour(0, 0, 0));
-      want = {std::min(want.left, x), std::min(want.top, y), std::max(want.right, x),
-              std::max(want.bottom, y)};
-    }
-    TrimBox box;
-    ASSERT_TRUE(FindTrimBox(c.w - 1, c.h - 1, &box));
-    EXPECT_EQ(box.left, want.left) << c.w << "x" << c.h;
-    EXPECT_EQ(box.top, want.top) << c.w << "x" << c.h;
-    EXPECT_EQ(box.right, want.right) << c.w << "x" << c.h;
-    EXPECT_EQ(box.bottom, want.bottom) << c.w << "x" << c.h;
-  }
-  White(200, 50);
-  TrimBox box;
-  EXPECT_FALSE(FindTrimBox(199, 49, &box));
-}
-
-TEST_F(TrimDriverTest, NearWhiteIsContentAnd32BitFourthByteIsNot) {
-  Bitmap* b = White(3, 3, 32);
-  b->Row(0)[3] = 0x55;  // fourth byte of (0, 0): not colour
-  b->SetColourAt(2, 1, MakeColour(255, 254, 255));
-  TrimBox box;
-  ASSERT_TRUE(FindTrimBox(2, 2, &box));
-  EXPECT_EQ(box.left, 2);
-  EXPECT_EQ(box.top, 1);
-}
-
-TEST_F(TrimDriverTest, AnIconCannotBeReadSoAllOfItCounts) {
-  TheImageTable().ClaimObject(0)->handle =
-      Icon::Create(Bitmap::CreateDib(4, 3, 24, RowOrder::kTopDown),
-                   Bitmap::CreateDib(4, 3, 1, RowOrder::kTopDown));
-  TrimBox box;
-  ASSERT_TRUE(FindTrimBox(3, 2, &box));
-  EXPECT_EQ(box.left, 0);
-  EXPECT_EQ(box.top, 0);
-  EXPECT_EQ(box.right, 3);
-  EXPECT_EQ(box.bottom, 2);
-}
-
-TEST_F(TrimDriverTest, TrimmedCopyHoldsExactlyTheKeptRectangle) {
-  Bitmap* b = White(9, 7);
-  b->SetColourAt(2, 1, MakeColour(10, 20, 30));
-  b->SetColourAt(6, 5, MakeColour(200, 100, 50));
-  const std::string path = dir_ + "/pic.bmp";
-  ASSERT_TRUE(TrimLoadedPicture(path).written);
-  auto* trimmed = static_cast<Bitmap*>(ImageHandleOf(1));
-  ASSERT_NE(trimmed, nullptr);
-  EXPECT_TRUE(trimmed->IsDisplayCompatible());
-  EXPECT_EQ(trimmed->Width(), 5);
-  EXPECT_EQ(trimmed->Height(), 5);
-  EXPECT_EQ(trimmed->ColourAt(0, 0), MakeColour(10, 20, 30));
-  EXPECT_EQ(trimmed->ColourAt(4, 4), MakeColour(200, 100, 50));
-  EXPECT_EQ(trimmed->ColourAt(1, 0), 0xFFFFFFu);
-  EXPECT_TRUE(fs::exists(dir_ + "/~pic.bmp"));
-  EXPECT_EQ(fs::file_size(dir_ + "/~pic.bmp"), 54u + 16u * 5);
-}
-
-TEST_F(TrimDriverTest, RefusalsSayWhyAndWriteNoFile) {
-  White(4, 4);
-  EXPECT_EQ(TrimLoadedPicture(dir_ + "/blank.bmp").message, "kidding?!? that's a blank picture!");
-  Bitmap* b = White(4, 4);
-  b->SetColourAt(1, 1, 0);
-  for (const char* name : {"pic.gif", "noext", "pic.tiff", "pic.png.", "dot.png\"x"}) {
-    const PictureOutcome outcome = TrimLoadedPicture(dir_ + "/" + name);
-    EXPECT_FALSE(outcome.written) << name;
-    EXPECT_EQ(outcome.message, "can't save image!") << name;
-  }
-  EXPECT_TRUE(fs::is_empty(dir_));
-  EXPECT_EQ(TrimLoadedPicture(dir_ + "/missing/pic.bmp").message, "can't save image!");
+TEST_F(TrimDriverTest, APictureBeyondTheLimitIsRefusedWithItsSize) {
+  const std::string path = Bmp("big.bmp", Marked(40, 30, {{3, 3}}));
+  const PictureOutcome outcome = TrimOnePicture(path, Limits{PictureMemoryNeed(40, 30, 24) - 1});
+  EXPECT_EQ(outcome.message, "can't load image!");
+  EXPECT_EQ(outcome.cause, "40 × 30 is beyond the memory limit");
+  EXPECT_TRUE(TrimOnePicture(path, Limits{PictureMemoryNeed(40, 30, 24)}).written);
 }
 
 TEST_F(TrimDriverTest, ExtensionIsMatchedWithoutCaseAndTheNameKeepsIt) {
-  Bitmap* b = White(4, 4);
-  b->SetColourAt(1, 1, 0);
-  ASSERT_TRUE(TrimLoadedPicture(dir_ + "/Scan.BMP").written);
-  EXPECT_TRUE(fs::exists(dir_ + "/~Scan.BMP"));
+  ASSERT_TRUE(TrimOnePicture(Bmp("Scan.BMP", Marked(4, 4, {{1, 1}})), kRoomy).written);
+  EXPECT_TRUE(fs::exists(Path("~Scan.BMP")));
 }
 
 TEST_F(TrimDriverTest, BackslashQuoteAndBarAreOrdinaryNameBytes) {
-  fs::create_directory(dir_ + "/x|y");
+  fs::create_directory(Path("x|y"));
   for (const char* name : {"a\\b.bmp", "a\"b.bmp", "x|y/pic.bmp", "\"lead.bmp"}) {
-    Bitmap* b = White(4, 4);
-    b->SetColourAt(1, 1, 0);
-    const std::string path = dir_ + "/" + name;
-    ASSERT_TRUE(TrimLoadedPicture(path).written) << name;
+    const std::string path = Bmp(name, Marked(4, 4, {{1, 1}}));
+    ASSERT_TRUE(TrimOnePicture(path, kRoomy).written) << name;
     EXPECT_TRUE(fs::exists(TrimmedPathOf(path))) << name;
   }
 }
@@ -198,8 +116,37 @@ TEST_F(TrimDriverTest, TrimmedPathPutsATildeBeforeTheName) {
   EXPECT_EQ(TrimmedPathOf("D:\\pics\\Scan.PNG"), "~D:\\pics\\Scan.PNG");
 }
 
-TEST_F(TrimDriverTest, NoArgumentAndNoDialogIsAUsageError) {
-  EXPECT_EQ(TrimPicture(""), kExitUsage);
+// Two pictures on two threads of one process give the bytes each gives
+// alone: the trim shares nothing between calls (run under ThreadSanitizer
+// by scripts/test.sh).
+TEST_F(TrimDriverTest, PicturesOnTwoThreadsGiveTheBytesOfOneAtATime) {
+  struct Job {
+    std::string name;
+    Format format;
+  };
+  const Job jobs[] = {{"a.png", Format::kPng}, {"b.jpg", Format::kJpeg}, {"c.bmp", Format::kBmp},
+                      {"d.png", Format::kPng}};
+  std::vector<std::string> paths;
+  for (const Job& job : jobs) {
+    paths.push_back(Path(job.name));
+    WritePicture(paths.back(), Marked(300, 200, {{17, 9}, {250, 180}, {40, 120}}), job.format);
+  }
+  std::vector<std::vector<uint8_t>> alone;
+  for (const std::string& path : paths) {
+    ASSERT_TRUE(TrimOnePicture(path, kRoomy).written);
+    alone.push_back(wt::testing::ReadFileBytes(TrimmedPathOf(path)));
+    fs::remove(TrimmedPathOf(path));
+  }
+  std::vector<std::thread> threads;
+  std::vector<PictureOutcome> outcomes(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    threads.emplace_back([&, i] { outcomes[i] = TrimOnePicture(paths[i], kRoomy); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_TRUE(outcomes[i].written) << paths[i];
+    EXPECT_EQ(wt::testing::ReadFileBytes(TrimmedPathOf(paths[i])), alone[i]) << paths[i];
+  }
 }
 
 }  // namespace

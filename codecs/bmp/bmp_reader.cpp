@@ -1,15 +1,18 @@
-#include "codecs/bmp/bmp_reader.h"
+#include "codecs/bmp/bmp_codec.h"
 
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs/bmp/bmp_rle.h"
-#include "image/byte_source.h"
+#include "codecs/bmp/dib_bitmap.h"
 #include "codecs/bmp/dib_header.h"
 #include "codecs/bmp/dib_pixels.h"
-#include "image/memory_limit.h"
+#include "codecs/bmp/dib_status.h"
 
 namespace wt {
 namespace {
@@ -44,99 +47,135 @@ bool HasSanePixelAspect(const DibHeader& header) {
   return x <= y * kMaxPixelAspect && y <= x * kMaxPixelAspect;
 }
 
+Status Damaged(std::string cause) { return {StatusCode::kDamaged, std::move(cause)}; }
+
 // The palette entries stored between the headers and the pixels, as many as
 // the depth can index. An implied palette (no count given) is cut to what
 // lies before the pixels, as the old OS/2 files with short palettes have it;
 // a given count must lie there whole.
-bool ReadBmpPalette(const ByteSource& source, const DibHeader& header,
-                    uint64_t palette_offset, uint64_t pixel_offset,
-                    std::vector<Colour>* palette) {
+Status ReadBmpPalette(const ByteSource& source, const DibHeader& header,
+                      uint64_t palette_offset, uint64_t pixel_offset,
+                      std::vector<Colour>* palette) {
   const uint32_t capacity = PaletteCapacity(header.bits_per_pixel);
-  if (capacity == 0) return true;  // direct colour: any palette is unused
+  if (capacity == 0) return Status::Ok();  // direct colour: any palette is unused
   const uint64_t room = (pixel_offset - palette_offset) / header.palette_entry_size;
   uint64_t stored = header.colours_used;
   if (stored == 0) {
     stored = std::min<uint64_t>(capacity, room);
   } else if (stored > room) {
-    return false;
+    return Damaged("a palette of " + std::to_string(stored) + " colours runs into the pixels");
   }
   const auto count = static_cast<uint32_t>(std::min<uint64_t>(stored, capacity));
   *palette = ReadPalette(source, palette_offset, count, header.palette_entry_size);
-  return palette->size() == count;
+  if (palette->size() != count) return Damaged("palette cut short");
+  return Status::Ok();
 }
 
-std::unique_ptr<Bitmap> DecodeRlePixels(const ByteSource& source,
-                                        const DibHeader& header,
-                                        uint64_t pixel_offset,
-                                        const std::vector<Colour>& palette) {
-  const uint32_t width = static_cast<uint32_t>(header.width);
-  const uint32_t height = static_cast<uint32_t>(header.height);
-  if (!PictureFitsMemory(width, height, header.bits_per_pixel)) return nullptr;
+Result<DibBitmap> DecodeRlePixels(const ByteSource& source, const DibHeader& header,
+                                  uint64_t pixel_offset, const std::vector<Colour>& palette,
+                                  const Limits& limits) {
+  const auto width = static_cast<uint32_t>(header.width);
+  const auto height = static_cast<uint32_t>(header.height);
+  if (!PictureFitsMemory(width, height, header.bits_per_pixel, limits)) {
+    return BeyondMemoryLimit(width, height);
+  }
   const uint64_t available = source.Size() - pixel_offset;
   const uint64_t length = header.image_size != 0 ? header.image_size : available;
   if (length > std::numeric_limits<size_t>::max() || !IsPlausibleRle(header, length)) {
-    return nullptr;
+    return Damaged(std::to_string(length) + " bytes of run-length data for " +
+                   std::to_string(width) + " × " + std::to_string(height) + " pixels");
   }
   std::vector<uint8_t> storage;
   const std::span<const uint8_t> data =
       source.View(pixel_offset, static_cast<size_t>(length), storage);
-  if (data.size() != length) return nullptr;
-  std::unique_ptr<Bitmap> bitmap =
-      Bitmap::CreateDib(header.width, header.height, header.bits_per_pixel,
-                        RowOrder::kBottomUp, palette);
-  if (!bitmap || !DecodeRle(data, static_cast<uint32_t>(palette.size()), *bitmap)) {
-    return nullptr;
+  if (data.size() != length) return Damaged("run-length data cut short");
+  DibBitmap bitmap = DibBitmap::Create(header.width, header.height, header.bits_per_pixel,
+                                       RowOrder::kBottomUp, palette, {}, limits.pages);
+  if (bitmap.empty()) return OutOfMemory(width, height);
+  if (Status decoded = DecodeRle(data, static_cast<uint32_t>(palette.size()), bitmap);
+      !decoded.ok()) {
+    return decoded;
   }
   return bitmap;
 }
 
-std::unique_ptr<Bitmap> DecodeBmpSource(const ByteSource& source,
-                                        PictureMetadata* metadata) {
-  std::array<uint8_t, kFileHeaderSize> file_header{};
-  if (!source.ReadAt(0, file_header.data(), file_header.size()) ||
-      file_header[0] != 'B' || file_header[1] != 'M') {
-    return nullptr;
+// The picture's colours as blue, green, red rows, top row first. 24-bit
+// rows are stored as the bitmap holds them: they are read straight in.
+Result<Bitmap> DecodePixels(const ByteSource& source, const DibHeader& header,
+                            uint64_t pixel_offset, const std::vector<Colour>& palette,
+                            const Limits& limits) {
+  const bool rle = header.compression == DibCompression::kRle8 ||
+                   header.compression == DibCompression::kRle4;
+  if (!rle && header.bits_per_pixel == 24) {
+    return ReadBgr24Rows(source, pixel_offset, header, limits);
   }
+  const Result<DibBitmap> dib =
+      rle ? DecodeRlePixels(source, header, pixel_offset, palette, limits)
+          : ReadDibRows(source, pixel_offset, header, palette, limits);
+  if (!dib.ok()) return dib.status();
+  Bitmap bitmap = ToBitmap(dib.value(), PixelFormat::kBgr24, limits.pages);
+  if (bitmap.empty()) return OutOfMemory(header.width, header.height);
+  return bitmap;
+}
+
+Result<Picture> DecodeBmpPicture(const ByteSource& source, const Limits& limits) {
+  std::array<uint8_t, kFileHeaderSize> file_header{};
+  const size_t got = static_cast<size_t>(std::min<uint64_t>(source.Size(), kFileHeaderSize));
+  if (!source.ReadAt(0, file_header.data(), got)) return Damaged("the file could not be read");
+  if (!HasBmpSignature({file_header.data(), got})) {
+    return Result<Picture>(StatusCode::kUnknownFormat, "not a BMP file");
+  }
+  if (got < kFileHeaderSize) return Damaged("file header cut short");
   // A file shorter than it says it is was cut short. (Some writers store
   // a smaller size, the headers' only; that is harmless.)
-  if (Get32(&file_header[2]) > source.Size()) return nullptr;
+  const uint32_t file_size = Get32(&file_header[2]);
+  if (file_size > source.Size()) {
+    return Damaged("file cut short: " + std::to_string(source.Size()) + " of " +
+                   std::to_string(file_size) + " bytes");
+  }
   const uint64_t pixel_offset = Get32(&file_header[10]);
 
   DibHeader header;
-  if (!ReadDibHeader(source, kFileHeaderSize, &header) || !HasSanePixelAspect(header)) {
-    return nullptr;
+  if (Status read = ReadDibHeader(source, kFileHeaderSize, &header); !read.ok()) return read;
+  if (!HasSanePixelAspect(header)) {
+    return Damaged("pixels far from square: " + std::to_string(header.x_density) + " × " +
+                   std::to_string(header.y_density) + " per metre");
   }
   const uint64_t palette_offset = kFileHeaderSize + header.palette_start;
-  if (pixel_offset < palette_offset || pixel_offset > source.Size()) return nullptr;
+  if (pixel_offset < palette_offset || pixel_offset > source.Size()) {
+    return Damaged("pixel data offset " + std::to_string(pixel_offset) + " outside " +
+                   std::to_string(palette_offset) + ".." + std::to_string(source.Size()));
+  }
   // A stated pixel data size beyond the end of the file: cut short too.
-  if (!source.Holds(pixel_offset, header.image_size)) return nullptr;
+  if (!source.Holds(pixel_offset, header.image_size)) return Damaged("pixel data cut short");
 
-  if (metadata != nullptr && header.x_density > 0 && header.y_density > 0) {
-    metadata->resolution = MakeResolution(Resolution::Unit::kPerMetre,
-                                          static_cast<uint32_t>(header.x_density),
-                                          static_cast<uint32_t>(header.y_density));
+  Picture picture;
+  if (header.x_density > 0 && header.y_density > 0) {
+    picture.metadata.resolution = MakeResolution(Resolution::Unit::kPerMetre,
+                                                 static_cast<uint32_t>(header.x_density),
+                                                 static_cast<uint32_t>(header.y_density));
   }
   std::vector<Colour> palette;
-  if (!ReadBmpPalette(source, header, palette_offset, pixel_offset, &palette)) {
-    return nullptr;
+  if (Status read = ReadBmpPalette(source, header, palette_offset, pixel_offset, &palette);
+      !read.ok()) {
+    return read;
   }
-  if (header.compression == DibCompression::kRle8 ||
-      header.compression == DibCompression::kRle4) {
-    return DecodeRlePixels(source, header, pixel_offset, palette);
-  }
-  return ReadDibRows(source, pixel_offset, header, palette);
+  Result<Bitmap> pixels = DecodePixels(source, header, pixel_offset, palette, limits);
+  if (!pixels.ok()) return pixels.status();
+  picture.pixels = std::move(pixels.value());
+  return picture;
 }
 
 }  // namespace
 
-std::unique_ptr<Bitmap> LoadBmpFile(const char* path, PictureMetadata* metadata) {
-  FileSource source(path);
-  if (!source.IsOpen()) return nullptr;
-  return DecodeBmpSource(source, metadata);
+bool HasBmpSignature(std::span<const uint8_t> head) {
+  return head.size() >= 2 && head[0] == 'B' && head[1] == 'M';
 }
 
-std::unique_ptr<Bitmap> DecodeBmp(std::span<const uint8_t> bytes) {
-  return DecodeBmpSource(MemorySource(bytes), nullptr);
+Result<Picture> DecodeBmp(const ByteSource& source, const Limits& limits) {
+  Result<Picture> picture = DecodeBmpPicture(source, limits);
+  if (!picture.ok()) return InFormat("BMP", picture.status());
+  return picture;
 }
 
 }  // namespace wt

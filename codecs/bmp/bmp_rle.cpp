@@ -1,5 +1,8 @@
 #include "codecs/bmp/bmp_rle.h"
 
+#include <string>
+#include <utility>
+
 namespace wt {
 namespace {
 
@@ -10,7 +13,7 @@ constexpr uint8_t kDelta = 2;
 
 class RleCanvas {
  public:
-  RleCanvas(Bitmap& bitmap, uint32_t colours)
+  RleCanvas(DibBitmap& bitmap, uint32_t colours)
       : bitmap_(bitmap),
         colours_(colours),
         width_(static_cast<uint32_t>(bitmap.Width())),
@@ -57,7 +60,7 @@ class RleCanvas {
   bool Nibbles() const { return nibbles_; }
 
  private:
-  Bitmap& bitmap_;
+  DibBitmap& bitmap_;
   uint32_t colours_;
   uint32_t width_;
   uint32_t height_;
@@ -72,12 +75,18 @@ uint32_t IndexAt(const uint8_t* bytes, uint32_t k, bool nibbles) {
   return (k & 1) ? bytes[k >> 1] & 0x0F : bytes[k >> 1] >> 4;
 }
 
+Status Damaged(std::string cause) { return {StatusCode::kDamaged, std::move(cause)}; }
+
 }  // namespace
 
-bool DecodeRle(std::span<const uint8_t> data, uint32_t colours, Bitmap& bitmap) {
+Status DecodeRle(std::span<const uint8_t> data, uint32_t colours, DibBitmap& bitmap) {
   const int bits = bitmap.BitsPerPixel();
-  if ((bits != 8 && bits != 4) || bitmap.Order() != RowOrder::kBottomUp) return false;
+  if ((bits != 8 && bits != 4) || bitmap.Order() != RowOrder::kBottomUp) {
+    return Damaged("run-length data for a " + std::to_string(bits) + "-bit bitmap");
+  }
   RleCanvas canvas(bitmap, colours);
+  const Status past_palette =
+      Damaged("a pixel indexes past the palette's " + std::to_string(colours) + " colours");
   size_t at = 0;
   while (data.size() - at >= 2) {
     const uint8_t count = data[at];
@@ -85,30 +94,32 @@ bool DecodeRle(std::span<const uint8_t> data, uint32_t colours, Bitmap& bitmap) 
     at += 2;
     if (count > 0) {
       // A run: `count` pixels of one byte (RLE4: its two nibbles in turn).
-      if (!canvas.Fits(count)) return false;
+      if (!canvas.Fits(count)) return Damaged("a run leaves the picture");
       for (uint32_t k = 0; k < count; ++k) {
         const uint32_t index =
             canvas.Nibbles() ? ((k & 1) ? code & 0x0F : code >> 4) : code;
-        if (!canvas.Put(index)) return false;
+        if (!canvas.Put(index)) return past_palette;
       }
       continue;
     }
     switch (code) {
       case kEndOfLine:
-        if (!canvas.EndLine()) return false;
+        if (!canvas.EndLine()) return Damaged("an end of line past the top row");
         break;
       case kEndOfPicture:
-        return true;
+        return Status::Ok();
       case kDelta:
-        if (data.size() - at < 2 || !canvas.Move(data[at], data[at + 1])) return false;
+        if (data.size() - at < 2) return Damaged("run-length data cut short");
+        if (!canvas.Move(data[at], data[at + 1])) return Damaged("a delta leaves the picture");
         at += 2;
         break;
       default: {
         // Literal pixels, padded to a whole number of 16-bit words.
         const size_t bytes = canvas.Nibbles() ? (code + 1u) / 2 : code;
-        if (data.size() - at < bytes || !canvas.Fits(code)) return false;
+        if (data.size() - at < bytes) return Damaged("run-length data cut short");
+        if (!canvas.Fits(code)) return Damaged("literal pixels leave the picture");
         for (uint32_t k = 0; k < code; ++k) {
-          if (!canvas.Put(IndexAt(&data[at], k, canvas.Nibbles()))) return false;
+          if (!canvas.Put(IndexAt(&data[at], k, canvas.Nibbles()))) return past_palette;
         }
         at += bytes + (bytes & 1);
         if (at > data.size()) at = data.size();
@@ -116,7 +127,8 @@ bool DecodeRle(std::span<const uint8_t> data, uint32_t colours, Bitmap& bitmap) 
       }
     }
   }
-  return canvas.Complete();
+  if (!canvas.Complete()) return Damaged("run-length data ends before the picture");
+  return Status::Ok();
 }
 
 }  // namespace wt

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "image/bitmap.h"
+#include "codecs/bmp/dib_bitmap.h"
+#include "core/status.h"
 
 namespace wt {
 
@@ -13,8 +14,8 @@ namespace wt {
 // of line or of the picture) keep index 0. False, with the bitmap left
 // partly written, on a run, a delta or an end of line that leaves the
 // picture, an index at or past `colours`, or data that ends before the
-// picture does.
-[[nodiscard]] bool DecodeRle(std::span<const uint8_t> data, uint32_t colours,
-                             Bitmap& bitmap);
+// picture does (kDamaged, the cause naming no format).
+[[nodiscard]] Status DecodeRle(std::span<const uint8_t> data, uint32_t colours,
+                               DibBitmap& bitmap);
 
 }  // namespace wt

@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace wt {
 namespace {
@@ -13,7 +15,12 @@ constexpr uint32_t kStoredRgb = 0;
 constexpr uint32_t kStoredRle8 = 1;
 constexpr uint32_t kStoredRle4 = 2;
 constexpr uint32_t kStoredBitfields = 3;
+constexpr uint32_t kStoredJpeg = 4;
+constexpr uint32_t kStoredPng = 5;
 constexpr uint32_t kStoredAlphaBitfields = 6;
+constexpr uint32_t kStoredCmyk = 11;
+constexpr uint32_t kStoredCmykRle8 = 12;
+constexpr uint32_t kStoredCmykRle4 = 13;
 
 constexpr uint32_t kOs2Version2HeaderSize = 64;
 
@@ -53,39 +60,61 @@ DibMasks DefaultMasks(int bits_per_pixel) {
   return {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
 }
 
-// Maps the stored compression to ours; false for what is refused. The
+Status Damaged(std::string cause) { return {StatusCode::kDamaged, std::move(cause)}; }
+
+Status NotRead(std::string what) {
+  return {StatusCode::kUnsupported, std::move(what) + " are not read"};
+}
+
+// Maps the stored compression to ours, or says why it is refused. The
 // 64-byte OS/2 header gives codes 3 and 4 other meanings (Huffman 1D and
 // RLE24), neither of which is read.
-bool MapCompression(uint32_t stored, uint32_t header_size, int bits,
-                    DibCompression* compression) {
+Status MapCompression(uint32_t stored, uint32_t header_size, int bits,
+                      DibCompression* compression) {
+  const bool os2 = header_size == kOs2Version2HeaderSize;
   switch (stored) {
     case kStoredRgb:
       *compression = DibCompression::kNone;
-      return true;
+      return Status::Ok();
     case kStoredRle8:
       *compression = DibCompression::kRle8;
-      return bits == 8;
+      if (bits == 8) return Status::Ok();
+      return Damaged("RLE8 at " + std::to_string(bits) + " bits per pixel");
     case kStoredRle4:
       *compression = DibCompression::kRle4;
-      return bits == 4;
+      if (bits == 4) return Status::Ok();
+      return Damaged("RLE4 at " + std::to_string(bits) + " bits per pixel");
     case kStoredBitfields:
     case kStoredAlphaBitfields:
+      if (os2) {
+        return stored == kStoredBitfields ? NotRead("Huffman-coded OS/2 pixels")
+                                          : Damaged("alpha bit fields in an OS/2 header");
+      }
       *compression = DibCompression::kBitfields;
-      return header_size != kOs2Version2HeaderSize && (bits == 16 || bits == 32);
+      if (bits == 16 || bits == 32) return Status::Ok();
+      return Damaged("bit fields at " + std::to_string(bits) + " bits per pixel");
+    case kStoredJpeg:
+      return NotRead(os2 ? "RLE24 OS/2 pixels" : "embedded JPEG pixels");
+    case kStoredPng:
+      return NotRead("embedded PNG pixels");
+    case kStoredCmyk:
+    case kStoredCmykRle8:
+    case kStoredCmykRle4:
+      return NotRead("CMYK pixels");
   }
-  // JPEG and PNG payloads, CMYK variants and anything unknown.
-  return false;
+  return Damaged("unknown compression " + std::to_string(stored));
 }
 
 }  // namespace
 
-bool ReadDibHeader(const ByteSource& source, uint64_t offset, DibHeader* header) {
+Status ReadDibHeader(const ByteSource& source, uint64_t offset, DibHeader* header) {
   std::array<uint8_t, 124> bytes{};
-  if (!source.ReadAt(offset, bytes.data(), 4)) return false;
+  if (!source.ReadAt(offset, bytes.data(), 4)) return Damaged("info header cut short");
   const uint32_t size = Get32(bytes.data());
-  if (!IsKnownHeaderSize(size) || !source.ReadAt(offset, bytes.data(), size)) {
-    return false;
+  if (!IsKnownHeaderSize(size)) {
+    return Damaged("unknown info header size " + std::to_string(size));
   }
+  if (!source.ReadAt(offset, bytes.data(), size)) return Damaged("info header cut short");
   DibHeader h;
   int64_t width = 0;
   int64_t height = 0;
@@ -113,11 +142,24 @@ bool ReadDibHeader(const ByteSource& source, uint64_t offset, DibHeader* header)
   }
   if (size >= 36) h.colours_used = Get32(&bytes[32]);
 
-  if (planes != 1 || width <= 0 || height == 0 ||
-      height == std::numeric_limits<int32_t>::min() ||
-      !IsKnownDepth(h.bits_per_pixel) ||
-      !MapCompression(stored_compression, size, h.bits_per_pixel, &h.compression)) {
-    return false;
+  if (planes != 1) return Damaged(std::to_string(planes) + " colour planes");
+  if (width <= 0) return Damaged("width " + std::to_string(width));
+  if (height == 0 || height == std::numeric_limits<int32_t>::min()) {
+    return Damaged("height " + std::to_string(height));
+  }
+  if (h.bits_per_pixel == 64) return NotRead("64-bit pixels");
+  if (!IsKnownDepth(h.bits_per_pixel)) {
+    // Embedded JPEG and PNG pixels state no depth of their own.
+    if (h.bits_per_pixel == 0 &&
+        (stored_compression == kStoredJpeg || stored_compression == kStoredPng)) {
+      return MapCompression(stored_compression, size, h.bits_per_pixel, &h.compression);
+    }
+    return Damaged(std::to_string(h.bits_per_pixel) + " bits per pixel");
+  }
+  if (Status compression =
+          MapCompression(stored_compression, size, h.bits_per_pixel, &h.compression);
+      !compression.ok()) {
+    return compression;
   }
   h.width = static_cast<int32_t>(width);
   h.height = static_cast<int32_t>(height < 0 ? -height : height);
@@ -125,7 +167,7 @@ bool ReadDibHeader(const ByteSource& source, uint64_t offset, DibHeader* header)
   // RLE rows run from the bottom; a top-down RLE picture is not defined.
   if (h.order == RowOrder::kTopDown && (h.compression == DibCompression::kRle8 ||
                                         h.compression == DibCompression::kRle4)) {
-    return false;
+    return Damaged("top-down run-length data");
   }
 
   h.palette_start = size;
@@ -138,15 +180,15 @@ bool ReadDibHeader(const ByteSource& source, uint64_t offset, DibHeader* header)
     std::array<uint8_t, 16> masks{};
     std::copy_n(bytes.begin() + 40, 4 * std::min(inside, 4u), masks.begin());
     if (after > 0 && !source.ReadAt(offset + size, masks.data() + 4 * inside, 4 * after)) {
-      return false;
+      return Damaged("bit field masks cut short");
     }
     h.palette_start = size + 4 * after;
     h.masks = {Get32(&masks[0]), Get32(&masks[4]), Get32(&masks[8]),
                std::max(inside, wanted) >= 4 ? Get32(&masks[12]) : 0};
-    if (!AreSoundMasks(h.masks, h.bits_per_pixel)) return false;
+    if (!AreSoundMasks(h.masks, h.bits_per_pixel)) return Damaged("unusable bit field masks");
   }
   *header = h;
-  return true;
+  return Status::Ok();
 }
 
 std::vector<Colour> ReadPalette(const ByteSource& source, uint64_t offset,

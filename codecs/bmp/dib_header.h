@@ -11,8 +11,10 @@
 #include <span>
 #include <vector>
 
-#include "image/bitmap.h"
-#include "image/byte_source.h"
+#include "codecs/bmp/dib_bitmap.h"
+#include "core/bitmap.h"
+#include "core/byte_source.h"
+#include "core/status.h"
 
 namespace wt {
 
@@ -46,12 +48,14 @@ struct DibHeader {
 };
 
 // Reads and checks the info header at `offset` (and the masks that may
-// follow it). False for anything this reader cannot decode or that is not
-// sound: unknown header size, planes other than 1, width not positive,
-// height 0 or INT32_MIN, an unknown depth, compression that does not fit the
-// depth or is RLE with top-down rows, embedded JPEG or PNG, bad masks.
-[[nodiscard]] bool ReadDibHeader(const ByteSource& source, uint64_t offset,
-                                 DibHeader* header);
+// follow it). kDamaged for what is not sound: unknown header size, planes
+// other than 1, width not positive, height 0 or INT32_MIN, an unknown depth,
+// compression that does not fit the depth or is RLE with top-down rows, bad
+// masks, bytes missing. kUnsupported for sound kinds this reader does not
+// decode: 64 bits per pixel, embedded JPEG or PNG, CMYK, OS/2 Huffman and
+// RLE24. The cause names no format; the caller puts its own before it.
+[[nodiscard]] Status ReadDibHeader(const ByteSource& source, uint64_t offset,
+                                   DibHeader* header);
 
 // Reads `count` palette entries of `entry_size` bytes (blue, green, red[,
 // unused]) from `offset`. Empty on a read failure with count > 0.

@@ -1,9 +1,10 @@
 #include "codecs/bmp/dib_pixels.h"
 
 #include <bit>
+#include <string>
 #include <vector>
 
-#include "image/memory_limit.h"
+#include "codecs/bmp/dib_status.h"
 
 namespace wt {
 namespace {
@@ -59,7 +60,7 @@ int DibBitmapDepth(const DibHeader& header) {
 
 // True when every pixel of the bitmap's rows (1, 4 or 8 bits) indexes one of
 // the first `colours` palette entries.
-bool IndicesWithin(const Bitmap& bitmap, uint32_t colours) {
+bool IndicesWithin(const DibBitmap& bitmap, uint32_t colours) {
   const int bits = bitmap.BitsPerPixel();
   if (bits > 8 || colours >= PaletteCapacity(bits)) return true;
   const int32_t width = bitmap.Width();
@@ -80,50 +81,64 @@ bool IndicesWithin(const Bitmap& bitmap, uint32_t colours) {
   return true;
 }
 
+Status RowsCutShort() { return {StatusCode::kDamaged, "pixel rows cut short"}; }
+
+// Checks, before any pixel memory exists, that a picture of the header's
+// size fits the limits at `depth` bits and that its rows all lie in the
+// source; gives the bytes of one stored row.
+Status CheckRows(const ByteSource& source, uint64_t pixel_offset, const DibHeader& header,
+                 int depth, const Limits& limits, size_t* file_stride) {
+  const auto width = static_cast<uint32_t>(header.width);
+  const auto height = static_cast<uint32_t>(header.height);
+  if (!PictureFitsMemory(width, height, depth, limits)) return BeyondMemoryLimit(width, height);
+  *file_stride = DibStride(width, header.bits_per_pixel);
+  uint64_t data_size = 0;
+  if (*file_stride == 0 ||
+      __builtin_mul_overflow(uint64_t{*file_stride}, uint64_t{height}, &data_size) ||
+      !source.Holds(pixel_offset, data_size)) {
+    return RowsCutShort();
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
-std::unique_ptr<Bitmap> ReadDibRows(const ByteSource& source,
-                                    uint64_t pixel_offset,
-                                    const DibHeader& header,
-                                    std::span<const Colour> palette) {
+Result<DibBitmap> ReadDibRows(const ByteSource& source, uint64_t pixel_offset,
+                              const DibHeader& header, std::span<const Colour> palette,
+                              const Limits& limits) {
   const int depth = DibBitmapDepth(header);
-  const uint32_t width = static_cast<uint32_t>(header.width);
-  const uint32_t height = static_cast<uint32_t>(header.height);
-  if (!PictureFitsMemory(width, height, depth)) return nullptr;
-  const size_t file_stride = DibStride(width, header.bits_per_pixel);
-  uint64_t data_size = 0;
-  if (file_stride == 0 ||
-      __builtin_mul_overflow(uint64_t{file_stride}, uint64_t{height}, &data_size) ||
-      !source.Holds(pixel_offset, data_size)) {
-    return nullptr;  // the rows are not all there
+  size_t file_stride = 0;
+  if (Status rows = CheckRows(source, pixel_offset, header, depth, limits, &file_stride);
+      !rows.ok()) {
+    return rows;
   }
-
   ChannelMasks16 masks16;
   if (header.bits_per_pixel == 16) {
     masks16 = {static_cast<uint16_t>(header.masks.red),
                static_cast<uint16_t>(header.masks.green),
                static_cast<uint16_t>(header.masks.blue)};
   }
-  std::unique_ptr<Bitmap> bitmap = Bitmap::CreateDib(
-      header.width, header.height, depth, header.order, palette, masks16);
-  if (!bitmap) return nullptr;
+  DibBitmap bitmap =
+      DibBitmap::Create(header.width, header.height, depth, header.order, palette, masks16,
+                        limits.pages);
+  if (bitmap.empty()) return OutOfMemory(header.width, header.height);
 
   const bool same_layout = depth == header.bits_per_pixel &&
                            (depth != 32 || IsBgrBytes(header.masks));
+  const auto height = static_cast<uint32_t>(header.height);
   if (same_layout) {
     // The file's rows are the bitmap's rows, in the same order.
-    if (bitmap->Stride() != file_stride ||
-        !source.ReadAt(pixel_offset, bitmap->Pixels(), static_cast<size_t>(data_size))) {
-      return nullptr;
+    if (bitmap.Stride() != file_stride ||
+        !source.ReadAt(pixel_offset, bitmap.Pixels(), file_stride * height)) {
+      return RowsCutShort();
     }
   } else {
     std::vector<uint8_t> row(file_stride);
     for (uint32_t i = 0; i < height; ++i) {
-      if (!source.ReadAt(pixel_offset + uint64_t{i} * file_stride, row.data(),
-                         file_stride)) {
-        return nullptr;
+      if (!source.ReadAt(pixel_offset + uint64_t{i} * file_stride, row.data(), file_stride)) {
+        return RowsCutShort();
       }
-      uint8_t* to = bitmap->Pixels() + size_t{i} * bitmap->Stride();
+      uint8_t* to = bitmap.Pixels() + size_t{i} * bitmap.Stride();
       if (header.bits_per_pixel == 2) {
         Expand2BitRow(row.data(), to, header.width);
       } else {
@@ -131,8 +146,36 @@ std::unique_ptr<Bitmap> ReadDibRows(const ByteSource& source,
       }
     }
   }
-  if (!IndicesWithin(*bitmap, static_cast<uint32_t>(palette.size()))) {
-    return nullptr;
+  if (!IndicesWithin(bitmap, static_cast<uint32_t>(palette.size()))) {
+    return Status(StatusCode::kDamaged, "a pixel indexes past the palette's " +
+                                            std::to_string(palette.size()) + " colours");
+  }
+  return bitmap;
+}
+
+Result<Bitmap> ReadBgr24Rows(const ByteSource& source, uint64_t pixel_offset,
+                             const DibHeader& header, const Limits& limits) {
+  size_t file_stride = 0;
+  if (Status rows = CheckRows(source, pixel_offset, header, 24, limits, &file_stride);
+      !rows.ok()) {
+    return rows;
+  }
+  Bitmap bitmap = Bitmap::Create(header.width, header.height, PixelFormat::kBgr24, limits.pages);
+  if (bitmap.empty()) return OutOfMemory(header.width, header.height);
+  if (bitmap.stride() != file_stride) return RowsCutShort();
+  if (header.order == RowOrder::kTopDown) {
+    if (!source.ReadAt(pixel_offset, bitmap.Pixels(),
+                       file_stride * static_cast<size_t>(header.height))) {
+      return RowsCutShort();
+    }
+    return bitmap;
+  }
+  // The file's first row is the picture's bottom row.
+  for (int32_t i = 0; i < header.height; ++i) {
+    if (!source.ReadAt(pixel_offset + uint64_t{static_cast<uint32_t>(i)} * file_stride,
+                       bitmap.Row(header.height - 1 - i), file_stride)) {
+      return RowsCutShort();
+    }
   }
   return bitmap;
 }

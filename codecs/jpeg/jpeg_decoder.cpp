@@ -1,7 +1,9 @@
-#include "codecs/jpeg/jpeg_decoder.h"
-
 #include <csetjmp>
+#include <cstdio>
 #include <new>
+#include <span>
+#include <string>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -12,43 +14,45 @@
 #include "codecs/jpeg/jpeg_metadata.h"
 #include "codecs/jpeg/jpeg_row_writer.h"
 #include "codecs/jpeg/jpeg_scan_limit.h"
-#include "image/memory_limit.h"
 
 namespace wt {
 namespace {
 
-// The one picture held from an accepting probe to the end of its decode.
-struct JpegDecoderState {
+// Everything one decode holds, made before its recovery point so that
+// nothing with a destructor is made while the library can jump.
+struct JpegDecodeContext {
   jpeg_decompress_struct decompressor{};
   jpeg_error_mgr error_manager{};
-  std::jmp_buf recovery{};  // where JpegErrorExit lands
+  JpegErrorReport report;  // client_data: where JpegErrorExit lands
   bool decompressor_made = false;
-  JpegFileCopy file_copy;  // empty in the memory form
-  uint32_t width = 0;
-  uint32_t height = 0;
+  std::vector<uint8_t> file_storage;  // the file's bytes, unless the source is memory
   JpegRowWriter* row_writer = nullptr;  // in the decompressor's image pool
-  JpegIccProfile icc_profile;  // from the header until ReadJpegMetadata
-  PictureMetadata metadata;    // of the last accepted picture, until taken
+  JpegIccProfile icc_profile;
+  PictureMetadata metadata;
+  Bitmap pixels;
 
-  // Back to idle: the library object destroyed, the file copy freed.
-  void Release() {
-    row_writer = nullptr;
-    if (decompressor_made) {
-      jpeg_destroy_decompress(&decompressor);
-      decompressor_made = false;
-    }
-    file_copy = {};
-    icc_profile = {};
+  JpegDecodeContext() = default;
+  JpegDecodeContext(const JpegDecodeContext&) = delete;
+  JpegDecodeContext& operator=(const JpegDecodeContext&) = delete;
+  ~JpegDecodeContext() {
+    // Also after an error: the library is done with the object.
+    if (decompressor_made) jpeg_destroy_decompress(&decompressor);
   }
-  ~JpegDecoderState() { Release(); }
 };
 
-JpegDecoderState g_state;
-uint32_t g_damaged_pictures = 0;
+// How the decode ended, before any text is made for it.
+enum class JpegOutcome {
+  kDecoded,
+  kLibraryError,     // the report holds the library's message
+  kUnsupportedSamples,
+  kBeyondMemory,     // refused by the limits before any buffer was made
+  kNoPixelMemory,
+  kRowsMissing,
+};
 
 #ifdef JCS_EXTENSIONS
 // libjpeg-turbo delivers blue, green, red itself, straight into the
-// DecodeBuffer's rows.
+// Bitmap's rows.
 constexpr J_COLOR_SPACE kDeliveredRgb = JCS_EXT_BGR;
 constexpr JpegCopyOperation kDeliveredRgbCopy = nullptr;
 #else
@@ -106,140 +110,107 @@ JpegRowWriter* MakeRowWriter(j_decompress_ptr decompressor,
 }
 
 // After the header: the output's colour space and size, the memory check and
-// the row writer. False when the picture is refused.
-bool PrepareRows(JpegDecoderState& state) {
-  jpeg_decompress_struct& decompressor = state.decompressor;
+// the row writer. Anything but kDecoded refuses the picture.
+JpegOutcome PrepareRows(JpegDecodeContext& context, const Limits& limits) {
+  jpeg_decompress_struct& decompressor = context.decompressor;
   decompressor.dct_method = JDCT_ISLOW;
   ChooseOutputColourSpace(&decompressor);
   jpeg_calc_output_dimensions(&decompressor);
   JpegCopyOperation copy_row = nullptr;
+  if (!ChooseCopy(decompressor, &copy_row)) return JpegOutcome::kUnsupportedSamples;
   // Refused before the library makes its own buffers, which for a
   // progressive file hold every coefficient of the picture.
-  if (!ChooseCopy(decompressor, &copy_row) ||
-      !PictureFitsMemory(decompressor.output_width, decompressor.output_height, 24)) {
-    return false;
+  if (!PictureFitsMemory(decompressor.output_width, decompressor.output_height, 24, limits)) {
+    return JpegOutcome::kBeyondMemory;
   }
-  state.row_writer = MakeRowWriter(&decompressor, copy_row);
-  return true;
-}
-
-// Has the library read the headers of the picture at `data` and start its
-// decompression. The only recovery point of the probe; everything that
-// changes after it lives in the state or in the functions it calls.
-int StartDecompression(const uint8_t* data, size_t size) {
-  JpegDecoderState& state = g_state;
-  state.decompressor.err = JpegDecoderErrors(&state.error_manager);
-  state.decompressor.client_data = &state.recovery;
-  if (setjmp(state.recovery) != 0) {
-    state.Release();
-    return 0;
-  }
-  // Marked first: destroying a half-made object is safe, leaking one is not.
-  state.decompressor_made = true;
-  jpeg_create_decompress(&state.decompressor);
-  JpegLimitScans(&state.decompressor);
-  JpegMemorySource(&state.decompressor, data, size);
-  KeepJpegMetadataSegments(&state.decompressor);
-  jpeg_read_header(&state.decompressor, TRUE);
-  ReadJpegIccProfile(&state.decompressor, &state.icc_profile);
-  if (!PrepareRows(state)) {
-    state.Release();
-    return 0;
-  }
-  jpeg_start_decompress(&state.decompressor);
-  state.width = state.decompressor.output_width;
-  state.height = state.decompressor.output_height;
-  return 1;
+  context.row_writer = MakeRowWriter(&decompressor, copy_row);
+  return JpegOutcome::kDecoded;
 }
 
 // Every row, top row first. False if the library delivers no scanline (it
 // never should: the memory source does not suspend).
-bool ReadRows(JpegDecoderState& state, uint8_t* buffer, size_t stride) {
-  JpegRowWriter& writer = *state.row_writer;
-  for (uint32_t row = 0; row < state.height; ++row) {
-    writer.target_row = buffer + size_t{row} * stride;
+bool ReadRows(JpegDecodeContext& context) {
+  JpegRowWriter& writer = *context.row_writer;
+  Bitmap& pixels = context.pixels;
+  for (int32_t row = 0; row < pixels.height(); ++row) {
+    writer.target_row = pixels.Row(row);
     JSAMPARRAY delivered = writer.copy_row != nullptr ? writer.row_buffer : &writer.target_row;
-    if (jpeg_read_scanlines(&state.decompressor, delivered, writer.row_buffer_height) != 1) {
+    if (jpeg_read_scanlines(&context.decompressor, delivered, writer.row_buffer_height) != 1) {
       return false;
     }
     if (writer.copy_row != nullptr) {
-      writer.copy_row(writer.row_buffer[0], writer.target_row, state.width);
+      writer.copy_row(writer.row_buffer[0], writer.target_row,
+                      static_cast<uint32_t>(pixels.width()));
     }
   }
   return true;
 }
 
-// Decodes the held picture into the buffer and lets it go. The only recovery
-// point of the decode.
-int DecodeRows(uint8_t* buffer, size_t stride) {
-  JpegDecoderState& state = g_state;
-  if (setjmp(state.recovery) != 0) {
-    state.Release();
-    return 0;
-  }
-  if (!ReadRows(state, buffer, stride)) {
-    state.Release();
-    return 0;
-  }
-  state.row_writer = nullptr;  // the image pool goes with the finish
-  jpeg_finish_decompress(&state.decompressor);
-  // The library's warnings are about the data: missing or corrupt parts it
-  // filled in to finish the picture.
-  if (state.error_manager.num_warnings > 0) ++g_damaged_pictures;
-  state.Release();
-  return 1;
+// Has the library read the picture at `bytes` and decode it into the
+// context's Bitmap. The only recovery point of the decode; everything that
+// changes after it lives in the context or in the functions it calls.
+JpegOutcome DecodeInContext(JpegDecodeContext& context, std::span<const uint8_t> bytes,
+                            const Limits& limits) {
+  jpeg_decompress_struct& decompressor = context.decompressor;
+  decompressor.err = JpegDecoderErrors(&context.error_manager);
+  decompressor.client_data = &context.report;
+  if (setjmp(context.report.recovery) != 0) return JpegOutcome::kLibraryError;
+  // Marked first: destroying a half-made object is safe, leaking one is not.
+  context.decompressor_made = true;
+  jpeg_create_decompress(&decompressor);
+  JpegLimitScans(&decompressor, limits.jpeg_scan_budget);
+  JpegMemorySource(&decompressor, bytes.data(), bytes.size());
+  KeepJpegMetadataSegments(&decompressor);
+  jpeg_read_header(&decompressor, TRUE);
+  ReadJpegIccProfile(&decompressor, &context.icc_profile);
+  const JpegOutcome prepared = PrepareRows(context, limits);
+  if (prepared != JpegOutcome::kDecoded) return prepared;
+  jpeg_start_decompress(&decompressor);
+  // Nothing here can jump; the saved segments go with the finish.
+  context.metadata = ReadJpegMetadata(decompressor, context.icc_profile);
+  context.pixels = Bitmap::Create(static_cast<int32_t>(decompressor.output_width),
+                                  static_cast<int32_t>(decompressor.output_height),
+                                  PixelFormat::kBgr24, limits.pages);
+  if (context.pixels.empty()) return JpegOutcome::kNoPixelMemory;
+  if (!ReadRows(context)) return JpegOutcome::kRowsMissing;
+  context.row_writer = nullptr;  // the image pool goes with the finish
+  jpeg_finish_decompress(&decompressor);
+  return JpegOutcome::kDecoded;
 }
 
-// Starts the picture and, once the library has accepted it, gathers what it
-// carries (outside the recovery point: nothing here can jump).
-int StartPicture(const uint8_t* data, size_t size) {
-  if (StartDecompression(data, size) == 0) return 0;
-  g_state.metadata = ReadJpegMetadata(g_state.decompressor, g_state.icc_profile);
-  g_state.icc_profile = {};
-  return 1;
+std::string SizeText(const jpeg_decompress_struct& decompressor) {
+  return std::to_string(decompressor.output_width) + " × " +
+         std::to_string(decompressor.output_height);
 }
 
 }  // namespace
 
-int JpegProbe(std::FILE* file, const MemoryBlock* memory, const char*) {
-  // A picture accepted earlier but never decoded goes now.
-  g_state.Release();
-  g_state.metadata = {};
-  if (file != nullptr) {
-    if (!ReadJpegFile(file, &g_state.file_copy)) return 0;
-    return StartPicture(g_state.file_copy.bytes.get(), g_state.file_copy.size);
+Result<Picture> DecodeJpeg(const ByteSource& source, const Limits& limits) {
+  JpegDecodeContext context;
+  std::span<const uint8_t> bytes;
+  if (Status read = ReadJpegFile(source, context.file_storage, &bytes); !read.ok()) return read;
+  switch (DecodeInContext(context, bytes, limits)) {
+    case JpegOutcome::kDecoded:
+      break;
+    case JpegOutcome::kLibraryError:
+      return JpegErrorStatus(context.report, StatusCode::kDamaged);
+    case JpegOutcome::kUnsupportedSamples:
+      return Result<Picture>(StatusCode::kUnsupported,
+                             "JPEG: pictures of " +
+                                 std::to_string(context.decompressor.num_components) +
+                                 " components are not read");
+    case JpegOutcome::kBeyondMemory:
+    case JpegOutcome::kNoPixelMemory:
+      return Result<Picture>(StatusCode::kTooLarge,
+                             SizeText(context.decompressor) + " is beyond the memory limit");
+    case JpegOutcome::kRowsMissing:
+      return Result<Picture>(StatusCode::kDamaged, "JPEG: the library delivered too few rows");
   }
-  if (memory == nullptr || !HasJpegSignature(memory->data, memory->size)) return 0;
-  return StartPicture(memory->data, memory->size);
-}
-
-void JpegTakeMetadata(PictureMetadata* metadata) {
-  *metadata = std::move(g_state.metadata);
-  g_state.metadata = {};
-}
-
-int JpegDecode(uint8_t* buffer, size_t stride, int) {
-  if (g_state.row_writer == nullptr || buffer == nullptr) {
-    g_state.Release();
-    return 0;
-  }
-  return DecodeRows(buffer, stride);
-}
-
-uint32_t JpegDamagedPictures() { return g_damaged_pictures; }
-
-uint32_t JpegWidth() { return g_state.width; }
-uint32_t JpegHeight() { return g_state.height; }
-
-int RegisterJpegDecoder() {
-  static const ImageDecoder decoder{JpegProbe, JpegDecode, JpegWidth, JpegHeight,
-                                    JpegTakeMetadata};
-  static int registered = 0;
-  if (registered == 0) {
-    RegisterDecoder(&decoder);
-    registered = 1;
-  }
-  return registered;
+  Picture picture;
+  picture.pixels = std::move(context.pixels);
+  picture.metadata = std::move(context.metadata);
+  picture.warnings = std::move(context.report.warnings);
+  return picture;
 }
 
 }  // namespace wt

@@ -1,33 +1,41 @@
 #include "codecs/jpeg/jpeg_file_copy.h"
 
-#include <cstring>
+#include <array>
+#include <new>
+
+#include "codecs/jpeg/jpeg_codec.h"
 
 namespace wt {
 
-bool HasJpegSignature(const uint8_t* data, size_t size) {
-  return data != nullptr && size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+bool HasJpegSignature(std::span<const uint8_t> head) {
+  return head.size() >= 2 && head[0] == 0xFF && head[1] == 0xD8;
 }
 
-bool ReadJpegFile(std::FILE* file, JpegFileCopy* copy) {
-  *copy = {};
-  if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) return false;
-  const long length = std::ftell(file);
-  if (length < 2 || std::fseek(file, 0, SEEK_SET) != 0) return false;
-  uint8_t signature[2];
-  if (std::fread(signature, 1, 2, file) != 2 || !HasJpegSignature(signature, 2)) {
-    return false;
+Status ReadJpegFile(const ByteSource& source, std::vector<uint8_t>& storage,
+                    std::span<const uint8_t>* bytes) {
+  *bytes = {};
+  std::array<uint8_t, 2> signature{};
+  if (source.Size() < signature.size() || !source.ReadAt(0, signature.data(), signature.size()) ||
+      !HasJpegSignature(signature)) {
+    return Status(StatusCode::kUnknownFormat, "not a JPEG file");
   }
-  const auto size = static_cast<size_t>(length);
-  JpegFileCopy read;
-  read.bytes.reset(static_cast<uint8_t*>(std::malloc(size)));
-  if (!read.bytes) return false;
-  std::memcpy(read.bytes.get(), signature, 2);
+  if (source.Size() > storage.max_size()) {
+    return Status(StatusCode::kTooLarge, "JPEG: the file is too large to be read");
+  }
+  const auto size = static_cast<size_t>(source.Size());
+  std::span<const uint8_t> read;
+  try {
+    read = source.View(0, size, storage);
+  } catch (const std::bad_alloc&) {
+    return Status(StatusCode::kTooLarge, "JPEG: no memory to read the file");
+  }
   // The library is only ever handed bytes that were read: a short read
   // means the file changed under us, and it is refused.
-  if (std::fread(read.bytes.get() + 2, 1, size - 2, file) != size - 2) return false;
-  read.size = size;
-  *copy = std::move(read);
-  return true;
+  if (read.size() != size) {
+    return Status(StatusCode::kDamaged, "JPEG: the file could not be read whole");
+  }
+  *bytes = read;
+  return Status::Ok();
 }
 
 }  // namespace wt

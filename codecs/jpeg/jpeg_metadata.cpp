@@ -55,16 +55,12 @@ void KeepJpegMetadataSegments(jpeg_decompress_struct* decompressor) {
 }
 
 void ReadJpegIccProfile(jpeg_decompress_struct* decompressor, JpegIccProfile* profile) {
-  // The library warns about segments out of sequence; that is about the
-  // profile, which goes, not about the picture's data.
-  const long warnings = decompressor->err->num_warnings;
   JOCTET* bytes = nullptr;
   unsigned int size = 0;
   if (jpeg_read_icc_profile(decompressor, &bytes, &size)) {
     profile->bytes.reset(bytes);
     profile->size = size;
   }
-  decompressor->err->num_warnings = warnings;
 }
 
 PictureMetadata ReadJpegMetadata(const jpeg_decompress_struct& decompressor,

@@ -5,11 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "codecs/jpeg/jpeg_file_copy.h"
-#include "image/picture_metadata.h"
+#include "core/picture_metadata.h"
 
 struct jpeg_decompress_struct;
 struct jpeg_compress_struct;
@@ -21,9 +21,12 @@ namespace wt {
 void KeepJpegMetadataSegments(jpeg_decompress_struct* decompressor);
 
 // The ICC profile the APP2 segments hold, joined in sequence by the library,
-// or null when there is none or the segments are out of sequence or missing.
-// Call after jpeg_read_header, inside the recovery point: the library may
-// jump when memory is short.
+// or null when there is none or the segments are out of sequence or missing
+// (the library warns about those). Call after jpeg_read_header, inside the
+// recovery point: the library may jump when memory is short.
+struct FreeDeleter {
+  void operator()(void* bytes) const { std::free(bytes); }
+};
 struct JpegIccProfile {
   std::unique_ptr<uint8_t, FreeDeleter> bytes;
   unsigned int size = 0;

@@ -1,5 +1,5 @@
 // How one scanline that the library delivered reaches a row of the
-// DecodeBuffer (3 bytes a pixel: blue, green, red).
+// picture's Bitmap (3 bytes a pixel: blue, green, red).
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@ using JpegCopyOperation = void (*)(const uint8_t* samples, uint8_t* target,
 // target_row, and there is no row buffer.
 struct JpegRowWriter {
   JpegCopyOperation copy_row = nullptr;
-  uint8_t* target_row = nullptr;         // the DecodeBuffer row next in turn
+  uint8_t* target_row = nullptr;         // the Bitmap row next in turn
   uint8_t** row_buffer = nullptr;        // the library's one-row sample array
   uint32_t row_buffer_height = 1;
   size_t row_buffer_bytes = 0;           // width × components, rounded up to 4

@@ -5,37 +5,47 @@
 
 #include <jpeglib.h>
 
+#include "codecs/jpeg/jpeg_errors.h"
+
 namespace wt {
 namespace {
+
+struct ScanMonitor {
+  jpeg_progress_mgr library;  // first, so the library's pointer is ours too
+  uint64_t budget;
+};
 
 void CheckScanCount(j_common_ptr object) {
   if (!object->is_decompressor) return;
   const auto decompressor = reinterpret_cast<j_decompress_ptr>(object);
+  const auto* monitor = reinterpret_cast<const ScanMonitor*>(decompressor->progress);
   // The monitor runs only once the header is read, so the size is known.
-  if (decompressor->input_scan_number >
-      JpegScanLimit(decompressor->image_width, decompressor->image_height)) {
-    // Ended like any library error; the library has no message for it, and
-    // the decoder's error exit writes none.
+  const int limit =
+      JpegScanLimit(decompressor->image_width, decompressor->image_height, monitor->budget);
+  if (decompressor->input_scan_number > limit) {
+    // Ended like any library error, with this codec's own message.
+    object->err->msg_code = kJpegTooManyScans;
+    object->err->msg_parm.i[0] = limit;
     (*object->err->error_exit)(object);
   }
 }
 
 }  // namespace
 
-int JpegScanLimit(uint32_t width, uint32_t height) {
+int JpegScanLimit(uint32_t width, uint32_t height, uint64_t budget) {
   const uint64_t pixels = std::max<uint64_t>(uint64_t{width} * height, 1);
-  const uint64_t allowed = kJpegScanBudget / pixels;
+  const uint64_t allowed = budget / pixels;
   return static_cast<int>(std::clamp<uint64_t>(allowed, kJpegMinScans, kJpegMaxScans));
 }
 
-void JpegLimitScans(j_decompress_ptr decompressor) {
+void JpegLimitScans(j_decompress_ptr decompressor, uint64_t budget) {
   void* memory = (*decompressor->mem->alloc_small)(
-      reinterpret_cast<j_common_ptr>(decompressor), JPOOL_PERMANENT,
-      sizeof(jpeg_progress_mgr));
-  auto* monitor = static_cast<jpeg_progress_mgr*>(memory);
-  *monitor = {};
-  monitor->progress_monitor = CheckScanCount;
-  decompressor->progress = monitor;
+      reinterpret_cast<j_common_ptr>(decompressor), JPOOL_PERMANENT, sizeof(ScanMonitor));
+  auto* monitor = static_cast<ScanMonitor*>(memory);
+  monitor->library = {};
+  monitor->library.progress_monitor = CheckScanCount;
+  monitor->budget = budget;
+  decompressor->progress = &monitor->library;
 }
 
 }  // namespace wt

@@ -1,17 +1,15 @@
-// The PNG decoder: libpng reads the file through the store's stream and
-// writes the rows, reduced to 8-bit blue, green, red (and alpha for colour
-// types 4 and 6), straight into the store's buffer.
+// The PNG decoder: libpng reads the file from its ByteSource and writes the
+// rows, reduced to 8-bit blue, green, red (and alpha for colour types 4 and
+// 6), straight into the picture's bitmap.
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
-#include <utility>
+#include <string>
 
 #include "codecs/png/png_codec.h"
+#include "codecs/png/png_errors.h"
 #include "codecs/png/png_handles.h"
 #include "codecs/png/png_metadata.h"
-#include "image/image_decoder.h"
-#include "image/memory_limit.h"
 
 namespace wt {
 namespace {
@@ -25,35 +23,37 @@ struct PngHeader {
   int colour_type = 0;
 };
 
-// Carries an accepted picture from its probe to its decode.
-struct PngDecoderState {
-  PngHandlesPtr reader;  // null while idle
-  PngHeader header;      // of the last accepting probe
-  PictureMetadata metadata;  // of the last accepting probe, until taken
+// Everything one decode needs beside libpng's structures. libpng reads
+// through it from just after the signature.
+struct PngReadContext {
+  const ByteSource* source = nullptr;
+  uint64_t offset = kSignatureSize;
+  PngHeader header;
+  PngErrorText error;
 };
-PngDecoderState g_state;
-bool g_decoder_registered = false;
+
+void ReadFromSource(png_structp png, png_bytep data, size_t length) {
+  auto* context = static_cast<PngReadContext*>(png_get_io_ptr(png));
+  if (!context->source->ReadAt(context->offset, data, length)) {
+    png_error(png, context->source->Holds(context->offset, length) ? "read error"
+                                                                   : "unexpected end of file");
+  }
+  // The read succeeded, so the sum lies within the source's size.
+  context->offset += length;
+}
 
 bool HasAlpha(int colour_type) {
   return (colour_type & PNG_COLOR_MASK_ALPHA) != 0;
 }
 
-bool HasPngSignature(std::FILE* file) {
-  png_byte signature[kSignatureSize];
-  return std::fread(signature, 1, kSignatureSize, file) == kSignatureSize &&
-         png_sig_cmp(signature, 0, kSignatureSize) == 0;
-}
-
-// Reads every chunk up to the first IDAT. False after a libpng error.
-bool ReadHeader(png_structp png, png_infop info, std::FILE* file,
-                PngHeader* header) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_init_io(png, file);
+// Every chunk up to the first IDAT.
+void ReadHeader(png_structp png, png_infop info, PngReadContext* context) {
+  png_set_read_fn(png, context, ReadFromSource);
   png_set_sig_bytes(png, kSignatureSize);
   png_read_info(png, info);
-  png_get_IHDR(png, info, &header->width, &header->height, &header->bit_depth,
-               &header->colour_type, nullptr, nullptr, nullptr);
-  return true;
+  PngHeader& header = context->header;
+  png_get_IHDR(png, info, &header.width, &header.height, &header.bit_depth,
+               &header.colour_type, nullptr, nullptr, nullptr);
 }
 
 // Every sample to 8 bits, grey and palette to three channels, a palette's
@@ -78,83 +78,96 @@ void AskForBgr8(png_structp png, const PngHeader& header) {
   png_set_bgr(png);
 }
 
-// Presents every row of the buffer once per pass; an interlaced pass fills
+// Presents every row of the bitmap once per pass; an interlaced pass fills
 // only its own pixels, at their final places.
-void ReadPasses(png_structp png, uint8_t* buffer, size_t stride,
-                uint32_t height, int passes) {
+void ReadPasses(png_structp png, Bitmap* bitmap, int passes) {
   for (int pass = 0; pass < passes; ++pass) {
-    png_bytep row = buffer;
-    for (uint32_t y = 0; y < height; ++y, row += stride) {
+    for (int32_t y = 0; y < bitmap->height(); ++y) {
+      png_bytep row = bitmap->Row(y);
       png_read_rows(png, &row, nullptr, 1);
     }
   }
 }
 
-// Decodes the image data to its end. False after a libpng error, or when
-// libpng's rows would not be the size the buffer was made for.
-bool ReadImage(png_structp png, png_infop info, const PngHeader& header,
-               uint8_t* buffer, size_t stride) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
+// Decodes the image data to its last row (what follows is never read).
+// False when libpng's rows would not be the size the bitmap was made for.
+bool ReadImage(png_structp png, png_infop info, const PngHeader& header, Bitmap* bitmap) {
   // libpng only warns when, after the last row, the zlib check value fails
   // or stray bytes follow the stream; both mean damaged image data.
   png_set_benign_errors(png, 0);
   AskForBgr8(png, header);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  const size_t pixel_bytes = HasAlpha(header.colour_type) ? 4 : 3;
-  if (png_get_rowbytes(png, info) != size_t{header.width} * pixel_bytes) {
+  if (png_get_rowbytes(png, info) !=
+      size_t{header.width} * static_cast<size_t>(BytesPerPixel(bitmap->format()))) {
     return false;
   }
-  ReadPasses(png, buffer, stride, header.height, passes);
+  ReadPasses(png, bitmap, passes);
   return true;
 }
 
-int PngProbe(std::FILE* file, const MemoryBlock*, const char*) {
-  // Drops the structures of an earlier probe whose decode never came.
-  g_state.reader.reset();
-  g_state.metadata = {};
-  if (file == nullptr || !HasPngSignature(file)) return 0;
-  PngHandlesPtr reader = CreatePngReader();
-  if (!reader) return 0;
-  PngHeader header;
-  if (!ReadHeader(reader->png, reader->info, file, &header)) return 0;
+enum class ReadEnd { kDone, kLibraryError, kTooLarge, kNoMemory, kOddRows };
+
+// The whole decode under one recovery point: the chunks before the image
+// data, the memory check, then the rows. Nothing with a destructor is made
+// here while libpng can jump: the picture is the caller's, and its parts
+// are only assigned to.
+ReadEnd ReadPicture(png_structp png, png_infop info, PngReadContext* context,
+                    const Limits& limits, Picture* picture) {
+  if (setjmp(png_jmpbuf(png)) != 0) return ReadEnd::kLibraryError;
+  ReadHeader(png, info, context);
+  const PngHeader& header = context->header;
   const bool alpha = HasAlpha(header.colour_type);
-  if (!PictureFitsMemory(header.width, header.height, alpha ? 32 : 24)) {
-    return 0;
+  if (!PictureFitsMemory(header.width, header.height, alpha ? 32 : 24, limits)) {
+    return ReadEnd::kTooLarge;
   }
-  g_state.metadata = ReadPngMetadata(reader->png, reader->info);
-  g_state.reader = std::move(reader);
-  g_state.header = header;
-  return alpha ? 2 : 1;
+  picture->metadata = ReadPngMetadata(png, info);
+  // PictureFitsMemory kept both sides within int32_t.
+  picture->pixels = Bitmap::Create(static_cast<int32_t>(header.width),
+                                   static_cast<int32_t>(header.height),
+                                   alpha ? PixelFormat::kBgra32 : PixelFormat::kBgr24,
+                                   limits.pages);
+  if (picture->pixels.empty()) return ReadEnd::kNoMemory;
+  return ReadImage(png, info, header, &picture->pixels) ? ReadEnd::kDone : ReadEnd::kOddRows;
 }
 
-int PngDecode(uint8_t* buffer, size_t stride, int) {
-  // The structures go at the end of this decode, whatever happens.
-  const PngHandlesPtr reader = std::move(g_state.reader);
-  const PngHeader& header = g_state.header;
-  if (!reader || buffer == nullptr) return 0;
-  const size_t pixel_bytes = HasAlpha(header.colour_type) ? 4 : 3;
-  if (stride < size_t{header.width} * pixel_bytes) return 0;
-  return ReadImage(reader->png, reader->info, header, buffer, stride) ? 1 : 0;
+std::string SizeText(const PngHeader& header) {
+  return std::to_string(header.width) + " × " + std::to_string(header.height);
 }
-
-uint32_t PngWidth() { return g_state.header.width; }
-uint32_t PngHeight() { return g_state.header.height; }
-
-void PngTakeMetadata(PictureMetadata* metadata) {
-  *metadata = std::move(g_state.metadata);
-  g_state.metadata = {};
-}
-
-constexpr ImageDecoder PngDecoder{PngProbe, PngDecode, PngWidth, PngHeight, PngTakeMetadata};
 
 }  // namespace
 
-const ImageDecoder& PngDecoderRecord() { return PngDecoder; }
+bool HasPngSignature(std::span<const uint8_t> head) {
+  return head.size() >= kSignatureSize && png_sig_cmp(head.data(), 0, kSignatureSize) == 0;
+}
 
-void RegisterPngDecoder() {
-  if (g_decoder_registered) return;
-  g_decoder_registered = RegisterDecoder(&PngDecoder);
+Result<Picture> DecodePng(const ByteSource& source, const Limits& limits) {
+  uint8_t signature[kSignatureSize];
+  if (!source.ReadAt(0, signature, kSignatureSize) || !HasPngSignature(signature)) {
+    return Result<Picture>(StatusCode::kUnknownFormat, "not a PNG file");
+  }
+  // Declared before the recovery point, like everything that outlives a jump.
+  PngHandlesPtr reader = CreatePngReader();
+  if (!reader) return Result<Picture>(StatusCode::kTooLarge, "PNG: out of memory");
+  PngReadContext context;
+  context.source = &source;
+  KeepPngErrors(reader->png, &context.error);
+  Picture picture;
+  switch (ReadPicture(reader->png, reader->info, &context, limits, &picture)) {
+    case ReadEnd::kDone:
+      return picture;
+    case ReadEnd::kLibraryError:
+      return Result<Picture>(StatusCode::kDamaged, PngCause(context.error));
+    case ReadEnd::kTooLarge:
+      return Result<Picture>(StatusCode::kTooLarge,
+                             SizeText(context.header) + " is beyond the memory limit");
+    case ReadEnd::kNoMemory:
+      return Result<Picture>(StatusCode::kTooLarge,
+                             "no memory for the pixels of " + SizeText(context.header));
+    case ReadEnd::kOddRows:
+      break;
+  }
+  return Result<Picture>(StatusCode::kDamaged, "PNG: rows of an unexpected size");
 }
 
 }  // namespace wt

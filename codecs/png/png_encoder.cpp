@@ -4,8 +4,8 @@
 // carries nothing), all before the image data; the zlib stream comes from ParallelDeflate, which
 // compresses it on every core, and goes out as IDAT chunks, then IEND, both
 // through png_write_chunk (libpng's own row writing cannot take a stream
-// compressed elsewhere). The bytes go through an OutputFile, so a failed
-// encode leaves no file behind and keeps an existing one.
+// compressed elsewhere). The bytes go into the caller's OutputFile, which
+// the caller commits only after a successful encode.
 #include <png.h>
 
 #include <algorithm>
@@ -17,15 +17,13 @@
 #include "codecs/png/filtered_rows.h"
 #include "codecs/png/parallel_deflate.h"
 #include "codecs/png/png_codec.h"
+#include "codecs/png/png_errors.h"
 #include "codecs/png/png_handles.h"
 #include "codecs/png/png_metadata.h"
-#include "image/image_encoder.h"
 #include "platform/output_file.h"
 
 namespace wt {
 namespace {
-
-bool g_encoder_registered = false;
 
 void WriteToOutput(png_structp png, png_bytep data, size_t size) {
   auto* file = static_cast<OutputFile*>(png_get_io_ptr(png));
@@ -72,44 +70,30 @@ bool WriteImage(png_structp png, png_infop info, OutputFile* file,
   return WriteImageData(png, stream, piece);
 }
 
-int PngEncode(const char* path, const uint8_t* buffer, int32_t width,
-              int32_t height, size_t stride, uint32_t /*flags*/,
-              const PictureMetadata* metadata) {
-  if (path == nullptr || buffer == nullptr || width <= 0 || height <= 0 ||
-      stride < static_cast<size_t>(width) * 3) {
-    return 0;
+}  // namespace
+
+Status EncodePng(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file) {
+  if (view.pixels == nullptr || view.width <= 0 || view.height <= 0 ||
+      view.stride < static_cast<size_t>(view.width) * static_cast<size_t>(view.bytes_per_pixel())) {
+    return Status(StatusCode::kWriteFailed, "PNG: no pixels to write");
   }
-  OutputFile file;
-  if (!file.Open(path)) return 0;
-  static const PictureMetadata kNothing;
-  const PictureMetadata& carried = metadata != nullptr ? *metadata : kNothing;
-  const std::vector<uint8_t> exif = OrientationExif(carried.orientation);
+  const std::vector<uint8_t> exif = OrientationExif(metadata.orientation);
   PngHandlesPtr writer = CreatePngWriter();
-  if (!writer) return 0;
-  const FilteredRows rows(buffer, static_cast<uint32_t>(width),
-                          static_cast<uint32_t>(height), stride);
+  if (!writer) return Status(StatusCode::kWriteFailed, "PNG: out of memory");
+  PngErrorText error;
+  KeepPngErrors(writer->png, &error);
+  const FilteredRows rows(view);
   // Compression starts here, while libpng writes the header.
   ParallelDeflate stream(rows.Size(), [&rows](size_t offset, size_t size, uint8_t* out) {
     rows.Read(offset, size, out);
   });
   std::vector<uint8_t> piece;
-  if (!WriteImage(writer->png, writer->info, &file, static_cast<uint32_t>(width),
-                  static_cast<uint32_t>(height), &stream, &piece, carried, exif)) {
-    return 0;
+  if (!WriteImage(writer->png, writer->info, &file, static_cast<uint32_t>(view.width),
+                  static_cast<uint32_t>(view.height), &stream, &piece, metadata, exif)) {
+    return Status(StatusCode::kWriteFailed,
+                  error.empty() ? "PNG: the compression failed" : PngCause(error));
   }
-  writer.reset();
-  return file.Commit() ? 1 : 0;
-}
-
-constexpr ImageEncoder PngEncoder{kPngFormat, PngEncode};
-
-}  // namespace
-
-const ImageEncoder& PngEncoderRecord() { return PngEncoder; }
-
-void RegisterPngEncoder() {
-  if (g_encoder_registered) return;
-  g_encoder_registered = RegisterEncoder(&PngEncoder);
+  return Status::Ok();
 }
 
 }  // namespace wt

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "image/picture_metadata.h"
+#include "core/picture_metadata.h"
 
 struct png_struct_def;
 struct png_info_def;

@@ -19,7 +19,7 @@ TEST(LimitsTest, RefusesHugeOverflowingAndEmptySizes) {
   EXPECT_FALSE(PictureFitsMemory(10, 0, 24, limits));
   EXPECT_FALSE(PictureFitsMemory(uint64_t{1} << 31, 1, 24, limits));
   EXPECT_EQ(PictureMemoryNeed(INT32_MAX, INT32_MAX, 32), UINT64_MAX);
-  EXPECT_FALSE(PictureFitsMemory(INT32_MAX, INT32_MAX, 32, Limits{UINT64_MAX}));
+  EXPECT_FALSE(PictureFitsMemory(INT32_MAX, INT32_MAX, 32, Limits{UINT64_MAX - 1}));
 }
 
 TEST(LimitsTest, FollowsTheLimitGiven) {

@@ -97,10 +97,6 @@ class ScopedWindow {
 };
 
 // How many windows the dialogs hold disabled right now.
-inline size_t LockedCount() {
-  size_t count = 0;
-  for (auto* node = LockedWindowList().Head(); node != nullptr; node = node->next) ++count;
-  return count;
-}
+inline size_t LockedCount() { return LockedWindowList().size(); }
 
 }  // namespace wt

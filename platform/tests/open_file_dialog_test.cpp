@@ -42,7 +42,7 @@ TEST_F(OpenFileDialogTest, AsksWithTheRecordTheDriverNeeds) {
   EXPECT_TRUE(call.has_initial_dir);
   EXPECT_EQ(call.initial_dir, "");
   EXPECT_EQ(call.initial_name, "");
-  EXPECT_TRUE(LockedWindowList().Head() == nullptr);
+  EXPECT_TRUE(LockedWindowList().empty());
 }
 
 TEST_F(OpenFileDialogTest, DefaultFileAndPatternPosition) {

@@ -34,8 +34,8 @@ TEST(WindowLockingTest, ADialogDisablesOnlyVisibleEnabledOtherWindowsOfItsThread
     EXPECT_TRUE(IsWindowEnabled(*other_thread));
     // Newest first: the walk goes from the topmost window down.
     ASSERT_EQ(LockedCount(), 2u);
-    EXPECT_EQ(LockedWindowList().Head()->record.window, *plain);
-    EXPECT_EQ(LockedWindowList().Head()->record.thread_id, CurrentThreadId());
+    EXPECT_EQ(LockedWindowList().back().window, *plain);
+    EXPECT_EQ(LockedWindowList().back().thread_id, CurrentThreadId());
   };
   backend.cancel = true;
   AskOpenFileName("choooose", "", "", 0);

@@ -1,5 +1,3 @@
-#include "codecs/bmp/bmp_reader.h"
-
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -9,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "image/memory_limit.h"
+#include "codecs/bmp/bmp_codec.h"
 #include "codecs/bmp/tests/reader_test_support.h"
+#include "core/byte_source.h"
+#include "core/limits.h"
 
 namespace wt {
 namespace {
@@ -28,6 +28,31 @@ using testing::TestNameOf;
 namespace bmp = testing::bmp;
 
 const std::filesystem::path kSuite = "bmpsuite";
+
+Result<Picture> Decode(const std::vector<uint8_t>& file, const Limits& limits = {}) {
+  return DecodeBmp(MemorySource(file), limits);
+}
+
+// The decoded pixels, or an empty bitmap (with a failure) when the file was
+// refused.
+const Bitmap& PixelsOf(const Result<Picture>& picture) {
+  static const Bitmap kNone;
+  EXPECT_TRUE(picture.ok()) << picture.status().cause();
+  return picture.ok() ? picture.value().pixels : kNone;
+}
+
+// A refusal says why, naming the format (a size beyond the limits aside).
+void ExpectRefusedAsBmp(const Result<Picture>& picture) {
+  ASSERT_FALSE(picture.ok());
+  const Status status = picture.status();
+  if (status.code() == StatusCode::kTooLarge) {
+    EXPECT_NE(status.cause().find(" is beyond the memory limit"), std::string::npos);
+    return;
+  }
+  EXPECT_TRUE(status.code() == StatusCode::kDamaged || status.code() == StatusCode::kUnsupported)
+      << static_cast<int>(status.code());
+  EXPECT_EQ(status.cause().rfind("BMP: ", 0), 0u) << status.cause();
+}
 
 struct Rgba {
   int width = 0;
@@ -68,7 +93,7 @@ Rgba ReadReferencePng(const std::filesystem::path& path) {
 
 // Compares every pixel the reference shows opaque, each channel within
 // `tolerance`; returns how many differ and reports the first.
-int CountDifferences(const Bitmap& bitmap, const Rgba& reference, int tolerance) {
+int CountDifferences(const BitmapView& bitmap, const Rgba& reference, int tolerance) {
   auto near = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
   int differences = 0;
   for (int y = 0; y < reference.height; ++y) {
@@ -89,22 +114,17 @@ int CountDifferences(const Bitmap& bitmap, const Rgba& reference, int tolerance)
   return differences;
 }
 
-void ExpectMatchesReference(const Bitmap* bitmap, const std::string& reference_name,
+void ExpectMatchesReference(const Result<Picture>& picture, const std::string& reference_name,
                             int tolerance = 0) {
-  ASSERT_NE(bitmap, nullptr);
+  ASSERT_TRUE(picture.ok()) << picture.status().cause();
+  const Bitmap& bitmap = picture.value().pixels;
+  EXPECT_EQ(bitmap.format(), PixelFormat::kBgr24);
+  EXPECT_FALSE(picture.value().keep_whole);
   const Rgba reference = ReadReferencePng(CorpusDir() / kSuite / "html" / reference_name);
   ASSERT_GT(reference.width, 0) << "reference " << reference_name << " unreadable";
-  ASSERT_EQ(bitmap->Width(), reference.width);
-  ASSERT_EQ(bitmap->Height(), reference.height);
-  EXPECT_EQ(CountDifferences(*bitmap, reference, tolerance), 0);
-}
-
-// The bits per pixel a BMP file's header states.
-int StatedDepth(const std::vector<uint8_t>& file) {
-  if (file.size() < 30) return 0;
-  const uint32_t header_size = file[14] | (file[15] << 8);
-  const size_t at = header_size == 12 ? 24 : 28;
-  return file[at] | (file[at + 1] << 8);
+  ASSERT_EQ(bitmap.width(), reference.width);
+  ASSERT_EQ(bitmap.height(), reference.height);
+  EXPECT_EQ(CountDifferences(bitmap.View(), reference, tolerance), 0);
 }
 
 std::string ReferenceFor(const std::string& bmp_name,
@@ -119,8 +139,8 @@ std::string NameOfParam(const ::testing::TestParamInfo<std::string>& info) {
 }
 
 // ---------------------------------------------------------------------------
-// The suite's good files: every one loads, at its own depth, with the pixels
-// of its reference picture.
+// The suite's good files: every one loads with the pixels of its reference
+// picture.
 
 const std::map<std::string, std::string> kGoodReferences = {
     {"pal1wb.bmp", "pal1.png"},        {"pal4rle.bmp", "pal4.png"},
@@ -135,13 +155,10 @@ const std::map<std::string, std::string> kGoodReferences = {
 
 class BmpSuiteGood : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(BmpSuiteGood, LoadsWithReferencePixelsAtOwnDepth) {
-  const std::filesystem::path path = CorpusDir() / kSuite / "g" / GetParam();
-  const std::unique_ptr<Bitmap> bitmap = LoadBmpFile(path.string().c_str());
-  ExpectMatchesReference(bitmap.get(), ReferenceFor(GetParam(), kGoodReferences));
-  if (bitmap) {
-    EXPECT_EQ(bitmap->BitsPerPixel(), StatedDepth(ReadFileBytes(path)));
-  }
+TEST_P(BmpSuiteGood, LoadsWithReferencePixels) {
+  const std::vector<uint8_t> file = ReadFileBytes(CorpusDir() / kSuite / "g" / GetParam());
+  ASSERT_FALSE(file.empty());
+  ExpectMatchesReference(Decode(file), ReferenceFor(GetParam(), kGoodReferences));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BmpSuiteGood,
@@ -188,13 +205,15 @@ class BmpSuiteQuestionable : public ::testing::TestWithParam<std::string> {};
 TEST_P(BmpSuiteQuestionable, LoadsRightOrIsRefused) {
   const std::vector<uint8_t> file = ReadFileBytes(CorpusDir() / kSuite / "q" / GetParam());
   ASSERT_FALSE(file.empty());
-  const std::unique_ptr<Bitmap> bitmap = DecodeBmp(file);
+  const Result<Picture> picture = Decode(file);
   const auto expected = kQuestionableThatLoad.find(GetParam());
   if (expected != kQuestionableThatLoad.end()) {
-    ExpectMatchesReference(bitmap.get(), expected->second, 1);
-  } else if (bitmap) {
-    EXPECT_GT(bitmap->Width(), 0);
-    EXPECT_GT(bitmap->Height(), 0);
+    ExpectMatchesReference(picture, expected->second, 1);
+  } else if (picture.ok()) {
+    EXPECT_GT(picture.value().pixels.width(), 0);
+    EXPECT_GT(picture.value().pixels.height(), 0);
+  } else {
+    ExpectRefusedAsBmp(picture);
   }
 }
 
@@ -208,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, BmpSuiteQuestionable,
 class BmpSuiteBad : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BmpSuiteBad, IsRefused) {
-  const std::filesystem::path path = CorpusDir() / kSuite / "b" / GetParam();
-  EXPECT_EQ(LoadBmpFile(path.string().c_str()), nullptr);
+  const std::vector<uint8_t> file = ReadFileBytes(CorpusDir() / kSuite / "b" / GetParam());
+  ExpectRefusedAsBmp(Decode(file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BmpSuiteBad,
@@ -260,38 +279,45 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> file, size_t drop) {
 struct HostileCase {
   const char* name;
   std::vector<uint8_t> file;
+  StatusCode code = StatusCode::kDamaged;
 };
 
-std::vector<HostileCase> HostileCases() {
-  // A 100-byte file that claims 100000 × 100000 pixels of 24 bits.
+// A 100-byte file that claims 100000 × 100000 pixels of 24 bits.
+std::vector<uint8_t> HugeClaim() {
   std::vector<uint8_t> huge = Small24();
   huge.resize(100);
   Put32(huge, bmp::kFileSize, 100);
   Put32(huge, bmp::kWidth, 100000);
   Put32(huge, bmp::kHeight, 100000);
+  return huge;
+}
 
+std::vector<HostileCase> HostileCases() {
   const std::vector<uint8_t> bitfields16 = BuildBmp(
       {.width = 2, .height = 1, .bits = 16, .compression = 3,
        .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0, 0, 0, 0}});
   const size_t first_mask = bmp::kHeadersEnd;
+  constexpr StatusCode kUnsupported = StatusCode::kUnsupported;
 
   return {
-      {"empty", {}},
+      {"empty", {}, StatusCode::kUnknownFormat},
+      {"not_bm", With16(Small24(), 0, 'B' | ('A' << 8)), StatusCode::kUnknownFormat},
       {"signature_only", {'B', 'M'}},
-      {"huge_claim_in_100_bytes", huge},
+      {"huge_claim_in_100_bytes", HugeClaim(), StatusCode::kTooLarge},
       {"width_negative", With32(Small24(), bmp::kWidth, static_cast<uint32_t>(-2))},
       {"width_zero", With32(Small24(), bmp::kWidth, 0)},
-      {"width_int32_max", With32(Small24(), bmp::kWidth, 0x7FFFFFFF)},
+      {"width_int32_max", With32(Small24(), bmp::kWidth, 0x7FFFFFFF), StatusCode::kTooLarge},
       {"height_zero", With32(Small24(), bmp::kHeight, 0)},
       {"height_int32_min", With32(Small24(), bmp::kHeight, 0x80000000)},
       {"planes_two", With16(Small24(), bmp::kPlanes, 2)},
       {"bits_zero", With16(Small24(), bmp::kBits, 0)},
       {"bits_three", With16(Small24(), bmp::kBits, 3)},
-      {"bits_sixty_four", With16(Small24(), bmp::kBits, 64)},
+      {"bits_sixty_four", With16(Small24(), bmp::kBits, 64), kUnsupported},
       {"header_size_66", With32(Small24(), bmp::kHeaderSize, 66)},
       {"header_size_huge", With32(Small24(), bmp::kHeaderSize, 0xFFFFFFF0)},
-      {"embedded_jpeg", With32(Small24(), bmp::kCompression, 4)},
-      {"embedded_png", With32(Small24(), bmp::kCompression, 5)},
+      {"embedded_jpeg", With32(Small24(), bmp::kCompression, 4), kUnsupported},
+      {"embedded_png", With32(Small24(), bmp::kCompression, 5), kUnsupported},
+      {"cmyk", With32(Small24(), bmp::kCompression, 11), kUnsupported},
       {"unknown_compression", With32(Small24(), bmp::kCompression, 0x1000)},
       {"pixel_offset_past_end", With32(Small24(), bmp::kPixelOffset, 0xFFFFFFF0)},
       {"pixel_offset_inside_headers", With32(Small24(), bmp::kPixelOffset, 20)},
@@ -312,6 +338,8 @@ std::vector<HostileCase> HostileCases() {
       {"bitfields_split_mask", With32(bitfields16, first_mask, 0xF00F)},
       {"bitfields_mask_beyond_16_bits", With32(bitfields16, first_mask, 0x1F0000)},
       {"bitfields_on_24_bits", With16(bitfields16, bmp::kBits, 24)},
+      {"bitfields_masks_cut_off",
+       Cut(With32(With32(bitfields16, bmp::kPixelOffset, 54), bmp::kFileSize, 54), 16)},
       {"rle_top_down", With32(Rle8({2, 1, 2, 1, 0, 0, 2, 1, 2, 1, 0, 1}), bmp::kHeight,
                               static_cast<uint32_t>(-2))},
       {"rle8_on_four_bits", With16(Rle8({0, 1}), bmp::kBits, 4)},
@@ -333,37 +361,93 @@ std::vector<HostileCase> HostileCases() {
   };
 }
 
-TEST(BmpReaderHostile, RefusesEveryCase) {
+TEST(BmpReaderHostile, RefusesEveryCaseSayingWhy) {
   for (const HostileCase& hostile : HostileCases()) {
-    EXPECT_EQ(DecodeBmp(hostile.file), nullptr) << hostile.name;
+    SCOPED_TRACE(hostile.name);
+    const Result<Picture> picture = Decode(hostile.file);
+    ASSERT_FALSE(picture.ok());
+    EXPECT_EQ(picture.status().code(), hostile.code) << picture.status().cause();
+    if (hostile.code != StatusCode::kUnknownFormat) ExpectRefusedAsBmp(picture);
   }
 }
 
 TEST(BmpReaderHostile, HugeClaimIsRefusedEvenUnderAGenerousLimit) {
-  // Whatever the limit, the rows the file lacks are noticed before any pixel
-  // memory is had; the limit alone refuses it on an ordinary machine.
-  std::vector<uint8_t> huge = Small24();
-  huge.resize(100);
-  Put32(huge, bmp::kFileSize, 100);
-  Put32(huge, bmp::kWidth, 100000);
-  Put32(huge, bmp::kHeight, 100000);
-  SetPixelMemoryLimit(uint64_t{1} << 62);
-  EXPECT_EQ(DecodeBmp(huge), nullptr);
-  SetPixelMemoryLimit(0);
+  // The default limit refuses it by its size; under any limit the rows the
+  // file lacks are noticed before any pixel memory is had.
+  const Result<Picture> limited = Decode(HugeClaim());
+  ASSERT_FALSE(limited.ok());
+  EXPECT_EQ(limited.status().cause(), "100000 × 100000 is beyond the memory limit");
+  const Result<Picture> generous = Decode(HugeClaim(), Limits{uint64_t{1} << 62});
+  ASSERT_FALSE(generous.ok());
+  EXPECT_EQ(generous.status().code(), StatusCode::kDamaged);
+  EXPECT_EQ(generous.status().cause(), "BMP: pixel rows cut short");
 }
 
-TEST(BmpReader, HonoursTheMemoryLimit) {
-  const std::vector<uint8_t> file = Small24();
-  ASSERT_NE(DecodeBmp(file), nullptr);
-  SetPixelMemoryLimit(16);
-  EXPECT_EQ(DecodeBmp(file), nullptr);
-  SetPixelMemoryLimit(0);
+TEST(BmpReader, MemoryLimitIsCheckedAtTheFilesOwnDepth) {
+  // The need of a picture at the depth its pixels are read at (2 bits are
+  // read as 8): exactly that much is enough, a byte less is not.
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    int32_t width, height;
+    int bits;
+  };
+  const std::vector<Case> cases = {
+      {"24_bits", Small24(), 2, 2, 24},
+      {"8_bits", SmallPaletted(), 4, 2, 8},
+      {"2_bits_read_as_8",
+       BuildBmp({.width = 4, .height = 1, .bits = 2, .colours_used = 4,
+                 .palette = {0, 1, 2, 3}, .pixels = {0x1B, 0, 0, 0}}),
+       4, 1, 8},
+      {"rle8", Rle8({4, 1, 0, 0, 4, 2, 0, 1}), 4, 2, 8},
+      {"16_bits",
+       BuildBmp({.width = 2, .height = 1, .bits = 16, .pixels = {0, 0, 0, 0}}), 2, 1, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t need = PictureMemoryNeed(c.width, c.height, c.bits);
+    EXPECT_TRUE(Decode(c.file, Limits{need}).ok());
+    const Result<Picture> refused = Decode(c.file, Limits{need - 1});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.status().code(), StatusCode::kTooLarge);
+    EXPECT_EQ(refused.status().cause(), std::to_string(c.width) + " × " +
+                                            std::to_string(c.height) +
+                                            " is beyond the memory limit");
+  }
 }
 
-TEST(BmpReader, MissingFileAndDirectoryAreRefused) {
-  EXPECT_EQ(LoadBmpFile("/nonexistent/whitetrim.bmp"), nullptr);
-  EXPECT_EQ(LoadBmpFile("/"), nullptr);
-  EXPECT_EQ(LoadBmpFile(nullptr), nullptr);
+TEST(BmpReader, TwentyFourBitRowsOfEitherOrderComeOutTopRowFirst) {
+  // Stored rows: (1,2,3) (4,5,6), then (7,8,9) (10,11,12), as blue, green,
+  // red; bottom-up the second stored row is the picture's top row.
+  const Colour a = MakeColour(3, 2, 1), b = MakeColour(6, 5, 4), c = MakeColour(9, 8, 7),
+               d = MakeColour(12, 11, 10);
+  EXPECT_EQ(ColoursOf(PixelsOf(Decode(Small24()))), (std::vector<Colour>{c, d, a, b}));
+  EXPECT_EQ(ColoursOf(PixelsOf(Decode(With32(Small24(), bmp::kHeight,
+                                             static_cast<uint32_t>(-2))))),
+            (std::vector<Colour>{a, b, c, d}));
+}
+
+TEST(BmpReader, ThirtyTwoBitPixelsDropTheirFourthByte) {
+  const Result<Picture> picture = Decode(BuildBmp(
+      {.width = 2, .height = 1, .bits = 32, .pixels = {1, 2, 3, 0xFF, 4, 5, 6, 0x80}}));
+  const Bitmap& pixels = PixelsOf(picture);
+  ASSERT_EQ(pixels.format(), PixelFormat::kBgr24);
+  EXPECT_EQ(std::vector<uint8_t>(pixels.Row(0), pixels.Row(0) + 6),
+            (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(BmpReader, ResolutionIsCarriedWhenBothValuesArePositive) {
+  const Result<Picture> picture = Decode(
+      With32(With32(Small24(), bmp::kXDensity, 11811), bmp::kYDensity, 5906));
+  ASSERT_TRUE(picture.ok());
+  EXPECT_EQ(picture.value().metadata.resolution,
+            (Resolution{Resolution::Unit::kPerMetre, 11811, 5906}));
+  for (const uint32_t y : {0u, static_cast<uint32_t>(-5)}) {
+    const Result<Picture> none =
+        Decode(With32(With32(Small24(), bmp::kXDensity, 11811), bmp::kYDensity, y));
+    ASSERT_TRUE(none.ok());
+    EXPECT_EQ(none.value().metadata, PictureMetadata{});
+  }
 }
 
 // Colours of the picture's rows, top row first.
@@ -372,10 +456,8 @@ TEST(BmpReaderRle, SkippedPixelsTakeIndexZero) {
                blue = MakeColour(0, 0, 255);
   // Bottom row: one red, a delta of 2 right and 1 up, then one blue on the
   // top row at x = 3; the end of the picture leaves the rest.
-  const std::unique_ptr<Bitmap> bitmap = DecodeBmp(Rle8({1, 1, 0, 2, 2, 1, 1, 3, 0, 1}));
-  ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(bitmap->BitsPerPixel(), 8);
-  EXPECT_EQ(ColoursOf(*bitmap), (std::vector<Colour>{k0, k0, k0, blue, red, k0, k0, k0}));
+  EXPECT_EQ(ColoursOf(PixelsOf(Decode(Rle8({1, 1, 0, 2, 2, 1, 1, 3, 0, 1})))),
+            (std::vector<Colour>{k0, k0, k0, blue, red, k0, k0, k0}));
 }
 
 TEST(BmpReaderRle, LiteralsAndDataEndingWithThePicture) {
@@ -383,61 +465,60 @@ TEST(BmpReaderRle, LiteralsAndDataEndingWithThePicture) {
                blue = MakeColour(0, 0, 255), k0 = MakeColour(9, 9, 9);
   // A 3-pixel literal (padded to 4 bytes) and a run, an end of line, then
   // the top row whole with no end-of-picture code.
-  const std::unique_ptr<Bitmap> bitmap =
-      DecodeBmp(Rle8({0, 3, 1, 2, 3, 0, 1, 0, 0, 0, 4, 2}));
-  ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(ColoursOf(*bitmap),
+  EXPECT_EQ(ColoursOf(PixelsOf(Decode(Rle8({0, 3, 1, 2, 3, 0, 1, 0, 0, 0, 4, 2})))),
             (std::vector<Colour>{green, green, green, green, red, green, blue, k0}));
 }
 
 TEST(BmpReaderRle, Rle4RunsAlternateNibblesOverAnOddWidth) {
   const std::vector<Colour> palette = {MakeColour(0, 0, 0), MakeColour(255, 0, 0),
                                        MakeColour(0, 0, 255)};
-  const std::unique_ptr<Bitmap> bitmap = DecodeBmp(
-      BuildBmp({.width = 3, .height = 1, .bits = 4, .compression = 2, .colours_used = 3,
-                .palette = palette, .pixels = {3, 0x12, 0, 1}}));
-  ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(bitmap->BitsPerPixel(), 4);
-  EXPECT_EQ(ColoursOf(*bitmap), (std::vector<Colour>{palette[1], palette[2], palette[1]}));
+  EXPECT_EQ(ColoursOf(PixelsOf(Decode(
+                BuildBmp({.width = 3, .height = 1, .bits = 4, .compression = 2,
+                          .colours_used = 3, .palette = palette, .pixels = {3, 0x12, 0, 1}})))),
+            (std::vector<Colour>{palette[1], palette[2], palette[1]}));
 }
 
-TEST(BmpReaderBitfields, SixteenBitMasksAreKept) {
-  // 5-6-5: pure red and pure green.
-  const std::unique_ptr<Bitmap> bitmap = DecodeBmp(
-      BuildBmp({.width = 2, .height = 1, .bits = 16, .compression = 3,
-                .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0x00, 0xF8, 0xE0, 0x07}}));
-  ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(bitmap->BitsPerPixel(), 16);
-  EXPECT_EQ(bitmap->Masks().red, 0xF800);
-  EXPECT_EQ(bitmap->Masks().green, 0x07E0);
-  EXPECT_EQ(bitmap->Masks().blue, 0x001F);
-  EXPECT_EQ(ColoursOf(*bitmap),
+TEST(BmpReaderBitfields, SixteenBitMasksGiveTheirColours) {
+  // 5-6-5: pure red and pure green; then the default 5-5-5 with a mid grey
+  // (16 of 31 scales to 132).
+  EXPECT_EQ(ColoursOf(PixelsOf(Decode(
+                BuildBmp({.width = 2, .height = 1, .bits = 16, .compression = 3,
+                          .masks = {0xF800, 0x07E0, 0x001F},
+                          .pixels = {0x00, 0xF8, 0xE0, 0x07}})))),
             (std::vector<Colour>{MakeColour(255, 0, 0), MakeColour(0, 255, 0)}));
+  const uint16_t grey = (16 << 10) | (16 << 5) | 16;
+  EXPECT_EQ(ColoursOf(PixelsOf(Decode(BuildBmp(
+                {.width = 1, .height = 1, .bits = 16,
+                 .pixels = {static_cast<uint8_t>(grey), static_cast<uint8_t>(grey >> 8), 0,
+                            0}})))),
+            (std::vector<Colour>{MakeColour(132, 132, 132)}));
 }
 
-TEST(BmpReaderBitfields, AlphaBitfieldsBecomeBlueGreenRedAlpha) {
+TEST(BmpReaderBitfields, AlphaBitfieldsGiveTheirColoursWithoutTheAlpha) {
   // BI_ALPHABITFIELDS with red, green, blue, alpha in that byte order.
-  std::vector<uint8_t> pixels = {0x10, 0x20, 0x30, 0x40};
-  const std::unique_ptr<Bitmap> bitmap = DecodeBmp(BuildBmp(
+  const Result<Picture> picture = Decode(BuildBmp(
       {.width = 1, .height = 1, .bits = 32, .compression = 6,
-       .masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}, .pixels = pixels}));
-  ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(bitmap->BitsPerPixel(), 32);
-  const uint8_t* p = bitmap->Row(0);
-  EXPECT_EQ((std::vector<uint8_t>{p[0], p[1], p[2], p[3]}),
-            (std::vector<uint8_t>{0x30, 0x20, 0x10, 0x40}));
+       .masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},
+       .pixels = {0x10, 0x20, 0x30, 0x40}}));
+  const Bitmap& pixels = PixelsOf(picture);
+  ASSERT_EQ(pixels.format(), PixelFormat::kBgr24);
+  EXPECT_EQ(ColoursOf(pixels), (std::vector<Colour>{MakeColour(0x10, 0x20, 0x30)}));
 }
 
-TEST(BmpReader, KeepsRowOrderAndPalette) {
-  const std::unique_ptr<Bitmap> bitmap = DecodeBmp(SmallPaletted());
-  ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(bitmap->BitsPerPixel(), 8);
-  EXPECT_EQ(bitmap->Order(), RowOrder::kBottomUp);
-  ASSERT_GE(bitmap->Palette().size(), 2u);
-  EXPECT_EQ(bitmap->Palette()[1], kTwoColours[1]);
+TEST(BmpReader, BottomUpPalettedRowsComeOutTopRowFirst) {
   // The file's first row is the picture's bottom row.
   const Colour k = kTwoColours[0], w = kTwoColours[1];
-  EXPECT_EQ(ColoursOf(*bitmap), (std::vector<Colour>{w, k, w, k, k, w, k, w}));
+  EXPECT_EQ(ColoursOf(PixelsOf(Decode(SmallPaletted()))),
+            (std::vector<Colour>{w, k, w, k, k, w, k, w}));
+}
+
+TEST(BmpReader, SignatureIsBmAlone) {
+  const std::vector<uint8_t> bm = {'B', 'M'};
+  const std::vector<uint8_t> ba = {'B', 'A', 0, 0};
+  EXPECT_TRUE(HasBmpSignature(bm));
+  EXPECT_TRUE(HasBmpSignature(Small24()));
+  EXPECT_FALSE(HasBmpSignature(ba));
+  EXPECT_FALSE(HasBmpSignature(std::span<const uint8_t>(bm).first(1)));
 }
 
 }  // namespace

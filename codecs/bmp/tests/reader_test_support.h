@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "image/bitmap.h"
+#include "core/bitmap.h"
 #include "tests/support/test_files.h"
 
 namespace wt::testing {
@@ -74,9 +74,10 @@ inline std::vector<uint8_t> BuildDib(const DibLayout& layout) {
 
 // Every pixel of the bitmap, row by row from the top.
 inline std::vector<Colour> ColoursOf(const Bitmap& bitmap) {
+  const BitmapView view = bitmap.View();
   std::vector<Colour> colours;
-  for (int32_t y = 0; y < bitmap.Height(); ++y) {
-    for (int32_t x = 0; x < bitmap.Width(); ++x) colours.push_back(bitmap.ColourAt(x, y));
+  for (int32_t y = 0; y < view.height; ++y) {
+    for (int32_t x = 0; x < view.width; ++x) colours.push_back(view.ColourAt(x, y));
   }
   return colours;
 }

@@ -1,23 +1,23 @@
-#include "codecs/ico/ico_reader.h"
-
 #include <gtest/gtest.h>
+#include <png.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "image/byte_source.h"
-#include "image/image_decoder.h"
 #include "codecs/bmp/tests/reader_test_support.h"
+#include "codecs/ico/ico_codec.h"
+#include "core/byte_source.h"
+#include "core/limits.h"
 
 namespace wt {
 namespace {
 
 using testing::Append16;
-using testing::ColoursOf;
 using testing::Append32;
 using testing::BuildDib;
-using testing::CorpusDir;
+using testing::ColoursOf;
 using testing::DibLayout;
 using testing::Put16;
 using testing::Put32;
@@ -67,21 +67,26 @@ std::vector<uint8_t> BuildIco(const std::vector<std::vector<uint8_t>>& payloads,
   return file;
 }
 
-// Bits of the AND mask's rows, top row first (1: transparent).
-std::vector<int> MaskBits(const Bitmap& mask) {
-  std::vector<int> bits;
-  for (int32_t y = 0; y < mask.Height(); ++y) {
-    for (int32_t x = 0; x < mask.Width(); ++x) {
-      bits.push_back((mask.Row(y)[x >> 3] >> (7 - (x & 7))) & 1);
-    }
-  }
-  return bits;
+Result<Picture> Decode(const std::vector<uint8_t>& file, const Limits& limits = {}) {
+  return DecodeIco(MemorySource(file), limits);
+}
+
+// The icon as it shows over black, kept whole; empty (with a failure) when
+// the file was refused.
+std::vector<Colour> Shown(const Result<Picture>& picture) {
+  EXPECT_TRUE(picture.ok()) << picture.status().cause();
+  if (!picture.ok()) return {};
+  EXPECT_TRUE(picture.value().keep_whole);
+  EXPECT_EQ(picture.value().pixels.format(), PixelFormat::kBgr24);
+  EXPECT_EQ(picture.value().metadata, PictureMetadata{});
+  return ColoursOf(picture.value().pixels);
 }
 
 const Colour kRed = MakeColour(255, 0, 0);
 const Colour kGreen = MakeColour(0, 255, 0);
 const Colour kBlue = MakeColour(0, 0, 255);
 const Colour kWhite = MakeColour(255, 255, 255);
+const Colour kBlack = MakeColour(0, 0, 0);
 
 struct DepthCase {
   const char* name;
@@ -92,8 +97,7 @@ struct DepthCase {
 };
 
 // Every depth: a 3 × 2 icon whose bottom row is red, green, blue and top row
-// white, blue, red; the mask makes the top-left and bottom-right pixels
-// transparent.
+// white, blue, red.
 std::vector<DepthCase> DepthCases() {
   const std::vector<Colour> palette = {kRed, kGreen, kBlue, kWhite};
   const std::vector<Colour> expected = {kWhite, kBlue, kRed, kRed, kGreen, kBlue};
@@ -102,6 +106,9 @@ std::vector<DepthCase> DepthCases() {
        {kBlue, kRed, kBlue, kRed, kBlue, kRed}},
       {"four_bits", 4, palette, {0x01, 0x20, 0, 0, 0x32, 0x00, 0, 0}, expected},
       {"eight_bits", 8, palette, {0, 1, 2, 0, 3, 2, 0, 0}, expected},
+      {"sixteen_bits", 16, {},
+       {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0, 0, 0xFF, 0x7F, 0x1F, 0x00, 0x00, 0x7C, 0, 0},
+       expected},
       {"twenty_four_bits", 24, {},
        {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,
         255, 255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 0},
@@ -113,43 +120,58 @@ std::vector<DepthCase> DepthCases() {
   };
 }
 
-TEST(IcoReader, ReadsEveryDepthWithItsMask) {
-  // Bottom row: only the right pixel transparent; top row: only the left.
+TEST(IcoReader, EveryDepthShowsItsColoursWhateverItsMask) {
+  // Over black the AND mask keeps black where it is set and the colour is
+  // XORed onto it, so every pixel shows its colour. Bottom row: only the
+  // right pixel masked; top row: only the left.
   const std::vector<uint8_t> mask_rows = {0b00100000, 0, 0, 0, 0b10000000, 0, 0, 0};
   for (const DepthCase& c : DepthCases()) {
     SCOPED_TRACE(c.name);
-    const std::unique_ptr<Icon> icon = DecodeIco(
-        BuildIco({BitmapPayload(3, 2, c.bits, c.palette, c.colour_rows, mask_rows)}));
-    ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(icon->Describe().width, 3);
-    EXPECT_EQ(icon->Describe().height, 2);
-    EXPECT_EQ(icon->Describe().bits_per_pixel, c.bits);
-    EXPECT_EQ(ColoursOf(icon->ColourBitmap()), c.expected);
-    EXPECT_EQ(MaskBits(icon->MaskBitmap()), (std::vector<int>{1, 0, 0, 0, 0, 1}));
-    EXPECT_FALSE(icon->HasAlpha());
+    const Result<Picture> picture =
+        Decode(BuildIco({BitmapPayload(3, 2, c.bits, c.palette, c.colour_rows, mask_rows)}));
+    EXPECT_EQ(Shown(picture), c.expected);
+    if (picture.ok()) {
+      EXPECT_EQ(picture.value().pixels.width(), 3);
+      EXPECT_EQ(picture.value().pixels.height(), 2);
+    }
   }
 }
 
-TEST(IcoReader, ThirtyTwoBitsKeepTheirAlpha) {
-  const std::unique_ptr<Icon> icon = DecodeIco(BuildIco({BitmapPayload(
-      1, 1, 32, {}, {10, 20, 30, 128}, {0, 0, 0, 0})}));
-  ASSERT_NE(icon, nullptr);
-  EXPECT_TRUE(icon->HasAlpha());
-  EXPECT_EQ(icon->ColourBitmap().Row(0)[3], 128);
+TEST(IcoReader, ThirtyTwoBitsBlendByTheirAlphaOverBlack) {
+  // Blue, green, red, alpha; one row: opaque red, a transparent red, and
+  // 10, 20, 30 at 128: (c × 128 + 127) / 255 rounds to 5, 10, 15.
+  const std::vector<uint8_t> row = {0, 0, 255, 255, 0, 0, 255, 0, 10, 20, 30, 128, 0, 0, 0, 0};
+  EXPECT_EQ(Shown(Decode(BuildIco({BitmapPayload(3, 1, 32, {}, row, {0, 0, 0, 0})}))),
+            (std::vector<Colour>{kRed, kBlack, MakeColour(15, 10, 5)}));
+  // Without any alpha the colours show as they are.
+  const std::vector<uint8_t> opaque = {0, 0, 255, 0, 10, 20, 30, 0};
+  EXPECT_EQ(Shown(Decode(BuildIco({BitmapPayload(2, 1, 32, {}, opaque, {0, 0, 0, 0})}))),
+            (std::vector<Colour>{kRed, MakeColour(30, 20, 10)}));
 }
 
 TEST(IcoReader, PicksTheLargestEntryThenTheMostColours) {
-  const std::unique_ptr<Icon> icon = DecodeIco(BuildIco({
+  // The plain entries' rows are index 0, which the palettes make 1, 2, 3;
+  // only the 24-bit one shows black.
+  const Result<Picture> picture = Decode(BuildIco({
       PlainPayload(16, 16, 32),
       PlainPayload(32, 32, 4),
       PlainPayload(32, 32, 24),
       PlainPayload(32, 32, 8),
       PlainPayload(24, 24, 32),
   }));
-  ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(icon->Describe().width, 32);
-  EXPECT_EQ(icon->Describe().height, 32);
-  EXPECT_EQ(icon->Describe().bits_per_pixel, 24);
+  const std::vector<Colour> shown = Shown(picture);
+  ASSERT_EQ(shown.size(), 32u * 32u);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), kBlack), 32 * 32);
+}
+
+TEST(IcoReader, MemoryLimitIsCheckedAtTheEntrysDepth) {
+  const std::vector<uint8_t> file = BuildIco({PlainPayload(20, 10, 4)});
+  const uint64_t need = PictureMemoryNeed(20, 10, 4);
+  EXPECT_TRUE(Decode(file, Limits{need}).ok());
+  const Result<Picture> refused = Decode(file, Limits{need - 1});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.status().code(), StatusCode::kTooLarge);
+  EXPECT_EQ(refused.status().cause(), "20 × 10 is beyond the memory limit");
 }
 
 std::vector<uint8_t> PngHead(uint32_t width, uint32_t height) {
@@ -165,6 +187,7 @@ std::vector<uint8_t> PngHead(uint32_t width, uint32_t height) {
 struct MalformedCase {
   const char* name;
   std::vector<uint8_t> file;
+  StatusCode code = StatusCode::kDamaged;
 };
 
 std::vector<MalformedCase> MalformedCases() {
@@ -179,105 +202,131 @@ std::vector<MalformedCase> MalformedCases() {
   std::vector<uint8_t> cut_rows = good;
   cut_rows.resize(cut_rows.size() - 1);
   Put32(cut_rows, 6 + 8, Get32(&good[6 + 8]) - 1);
+  std::vector<uint8_t> cut_colour_rows = good;
+  cut_colour_rows.resize(cut_colour_rows.size() - 9);
+  Put32(cut_colour_rows, 6 + 8, Get32(&good[6 + 8]) - 9);
   const std::vector<uint8_t> bmp_file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  constexpr StatusCode kNotAnIcon = StatusCode::kUnknownFormat;
   return {
-      {"empty", {}},
-      {"header_only", {0, 0, 1, 0}},
-      {"reserved_not_zero", with16(0, 1)},
-      {"cursor", with16(2, 2)},
-      {"type_zero", with16(2, 0)},
-      {"no_entries", with16(4, 0)},
+      {"empty", {}, kNotAnIcon},
+      {"header_only", {0, 0, 1, 0}, kNotAnIcon},
+      {"reserved_not_zero", with16(0, 1), kNotAnIcon},
+      {"cursor", with16(2, 2), kNotAnIcon},
+      {"type_zero", with16(2, 0), kNotAnIcon},
+      {"no_entries", with16(4, 0), kNotAnIcon},
       {"more_entries_than_the_file_holds", with16(4, 500)},
       {"entry_size_zero", with32(6 + 8, 0)},
       {"entry_inside_directory", with32(6 + 12, 6)},
       {"entry_past_end", with32(6 + 12, 0xFFFFFFF0)},
       {"entry_size_past_end", with32(6 + 8, 0xFFFFFFF0)},
-      {"rows_cut_short", cut_rows},
+      {"mask_rows_cut_short", cut_rows},
+      {"colour_rows_cut_short", cut_colour_rows},
       {"payload_unknown_header", payload_with32(0, 66)},
       {"payload_top_down", payload_with32(8, static_cast<uint32_t>(-4))},
       {"payload_odd_height", payload_with32(8, 3)},
       {"payload_compressed", payload_with32(16, 1)},
-      {"payload_huge", payload_with32(4, 0x7FFFFFFF)},
+      {"payload_huge", payload_with32(4, 0x7FFFFFFF), StatusCode::kTooLarge},
       {"payload_png_cut_short", BuildIco({{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0}})},
       {"payload_png_zero_size", BuildIco({PngHead(0, 16)})},
       {"one_good_one_bad", BuildIco({PlainPayload(2, 2, 24), {1, 2, 3, 4, 5}})},
-      {"bmp_file", bmp_file},
-      {"png_signature", PngHead(16, 16)},
-      {"jpeg_signature", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0}},
+      {"bmp_file", bmp_file, kNotAnIcon},
+      {"png_signature", PngHead(16, 16), kNotAnIcon},
+      {"jpeg_signature", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0}, kNotAnIcon},
   };
 }
 
-TEST(IcoReader, RefusesMalformedFiles) {
-  ASSERT_NE(DecodeIco(BuildIco({PlainPayload(2, 2, 24)})), nullptr);
+TEST(IcoReader, RefusesMalformedFilesSayingWhy) {
+  ASSERT_TRUE(Decode(BuildIco({PlainPayload(2, 2, 24)})).ok());
   for (const MalformedCase& c : MalformedCases()) {
-    EXPECT_EQ(DecodeIco(c.file), nullptr) << c.name;
-  }
-}
-
-// A stand-in for the PNG decoder: accepts anything that starts with the PNG
-// signature and fills every pixel with one half-transparent colour.
-struct FakePng {
-  static inline uint32_t width = 0;
-  static inline uint32_t height = 0;
-  static int Probe(std::FILE* file, const MemoryBlock*, const char*) {
-    std::vector<uint8_t> head(24);
-    if (std::fread(head.data(), 1, head.size(), file) != head.size() || head[1] != 'P') return 0;
-    width = Get32BigEndian(&head[16]);
-    height = Get32BigEndian(&head[20]);
-    return 2;
-  }
-  static int Decode(uint8_t* buffer, size_t stride, int) {
-    for (uint32_t y = 0; y < height; ++y) {
-      for (uint32_t x = 0; x < width; ++x) {
-        uint8_t* p = buffer + y * stride + 4 * x;
-        p[0] = 200; p[1] = 100; p[2] = 50; p[3] = 128;
-      }
+    SCOPED_TRACE(c.name);
+    const Result<Picture> picture = Decode(c.file);
+    ASSERT_FALSE(picture.ok());
+    const Status status = picture.status();
+    EXPECT_EQ(status.code(), c.code) << status.cause();
+    if (c.code == StatusCode::kDamaged) {
+      EXPECT_EQ(status.cause().rfind("ICO: ", 0), 0u) << status.cause();
     }
-    return 1;
   }
-  static uint32_t Width() { return width; }
-  static uint32_t Height() { return height; }
-  static uint32_t Get32BigEndian(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-  }
-};
-
-TEST(IcoReader, PngEntriesGoThroughTheRegisteredDecoders) {
-  const std::vector<uint8_t> file = BuildIco({PlainPayload(16, 16, 8), PngHead(48, 40)});
-  InitDecoderList();
-  EXPECT_EQ(DecodeIco(file), nullptr) << "no decoder accepts a PNG entry yet";
-
-  static const ImageDecoder fake = {FakePng::Probe, FakePng::Decode, FakePng::Width,
-                                    FakePng::Height};
-  ASSERT_TRUE(RegisterDecoder(&fake));
-  const std::unique_ptr<Icon> icon = DecodeIco(file);
-  InitDecoderList();
-  ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(icon->Describe().width, 48);
-  EXPECT_EQ(icon->Describe().height, 40);
-  EXPECT_TRUE(icon->HasAlpha());
-  EXPECT_EQ(icon->ColourBitmap().ColourAt(47, 39), MakeColour(50, 100, 200));
-  const std::vector<int> bits = MaskBits(icon->MaskBitmap());
-  EXPECT_EQ(std::count(bits.begin(), bits.end(), 1), 0) << "the alpha decides, not the mask";
 }
 
-TEST(IcoReader, LoadsFromAFileAndRefusesOtherFilesQuickly) {
-  const std::string path = ::testing::TempDir() + "whitetrim_icon_test.ico";
-  const std::vector<uint8_t> file = BuildIco({PlainPayload(5, 3, 4)});
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), out), file.size());
-  std::fclose(out);
-  const std::unique_ptr<Icon> icon = LoadIconFile(path.c_str());
-  std::remove(path.c_str());
-  ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(icon->Describe().width, 5);
-  EXPECT_EQ(icon->Describe().height, 3);
+TEST(IcoReader, SignatureIsTheDirectoryHead) {
+  const std::vector<uint8_t> icon = BuildIco({PlainPayload(2, 2, 24)});
+  EXPECT_TRUE(HasIcoSignature(icon));
+  EXPECT_TRUE(HasIcoSignature(std::span<const uint8_t>(icon).first(6)));
+  EXPECT_FALSE(HasIcoSignature(std::span<const uint8_t>(icon).first(5)));
+  for (const size_t at : {0u, 2u, 4u}) {
+    std::vector<uint8_t> other = icon;
+    Put16(other, at, at == 2 ? 2 : other[at] == 0 ? 1 : 0);
+    EXPECT_FALSE(HasIcoSignature(other)) << at;
+  }
+}
 
-  EXPECT_EQ(LoadIconFile("/nonexistent/whitetrim.ico"), nullptr);
-  EXPECT_EQ(LoadIconFile("/"), nullptr);
-  const std::filesystem::path png = CorpusDir() / "bmpsuite" / "html" / "pal8.png";
-  EXPECT_EQ(LoadIconFile(png.string().c_str()), nullptr);
+// ---------------------------------------------------------------------------
+// PNG entries, made by libpng.
+
+// An 8-bit PNG of width × height pixels all of one colour; with `alpha`
+// an RGBA one whose pixels have that alpha.
+std::vector<uint8_t> SolidPng(uint32_t width, uint32_t height, Colour colour, bool alpha,
+                              uint8_t alpha_value = 255) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  const size_t channels = alpha ? 4 : 3;
+  std::vector<uint8_t> pixels;
+  for (size_t i = 0; i < size_t{width} * height; ++i) {
+    pixels.insert(pixels.end(), {RedOf(colour), GreenOf(colour), BlueOf(colour)});
+    if (alpha) pixels.push_back(alpha_value);
+  }
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
+  std::vector<uint8_t> png(size);
+  EXPECT_TRUE(png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr));
+  png.resize(size);
+  EXPECT_EQ(pixels.size(), size_t{width} * height * channels);
+  return png;
+}
+
+TEST(IcoReaderPng, TheLargestEntryIsDecodedAsAPng) {
+  const Colour colour = MakeColour(50, 100, 200);
+  struct Case {
+    const char* name;
+    bool alpha;
+    uint8_t alpha_value;
+    Colour shown;
+  };
+  // (c × 128 + 127) / 255 for 50, 100, 200 rounds to 25, 50, 100.
+  for (const Case& c : {Case{"rgb", false, 0, colour},
+                        Case{"rgba_half", true, 128, MakeColour(25, 50, 100)},
+                        Case{"rgba_opaque", true, 255, colour},
+                        Case{"rgba_all_transparent", true, 0, colour}}) {
+    SCOPED_TRACE(c.name);
+    const Result<Picture> picture = Decode(
+        BuildIco({PlainPayload(16, 16, 8), SolidPng(48, 40, colour, c.alpha, c.alpha_value)}));
+    const std::vector<Colour> shown = Shown(picture);
+    ASSERT_EQ(shown.size(), 48u * 40u);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), c.shown), 48 * 40);
+  }
+}
+
+TEST(IcoReaderPng, PngFailuresAreTheIconsWithThePngCause) {
+  std::vector<uint8_t> png = SolidPng(8, 8, kRed, true);
+  const auto idat = std::search(png.begin(), png.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+  ASSERT_NE(idat, png.end());
+  idat[6] ^= 0xFF;  // the compressed data no longer matches its CRC
+  const Result<Picture> damaged = Decode(BuildIco({png}));
+  ASSERT_FALSE(damaged.ok());
+  EXPECT_EQ(damaged.status().code(), StatusCode::kDamaged);
+  EXPECT_EQ(damaged.status().cause().rfind("ICO: PNG: ", 0), 0u) << damaged.status().cause();
+
+  const Result<Picture> large = Decode(BuildIco({SolidPng(8, 8, kRed, true)}),
+                                       Limits{PictureMemoryNeed(8, 8, 32) - 1});
+  ASSERT_FALSE(large.ok());
+  EXPECT_EQ(large.status().code(), StatusCode::kTooLarge);
+  EXPECT_TRUE(Decode(BuildIco({SolidPng(8, 8, kRed, true)}),
+                     Limits{PictureMemoryNeed(8, 8, 32)})
+                  .ok());
 }
 
 }  // namespace

@@ -1,20 +1,15 @@
-#include "codecs/jpeg/jpeg_decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <memory>
+#include <thread>
 
 #include "codecs/jpeg/jpeg_codec.h"
+#include "codecs/jpeg/jpeg_errors.h"
 #include "codecs/jpeg/jpeg_row_writer.h"
 #include "codecs/jpeg/jpeg_scan_limit.h"
 #include "codecs/jpeg/tests/jpeg_test_support.h"
-#include "image/file_ptr.h"
-#include "image/image_loading.h"
-#include "image/image_table.h"
-#include "image/memory_limit.h"
 
 namespace wt {
 namespace {
@@ -22,60 +17,38 @@ namespace {
 using test::Bytes;
 using test::Coding;
 using test::JpegFixture;
-using test::Picture;
+using test::Pixels;
 
 constexpr uint8_t kUntouched = 0xA5;
 
-// What the decoder made of one file: the probe's result and, after an
-// accepting probe, the rows of a DecodeBuffer whose padding was preset.
-struct Decoded {
-  int probe = 0;
-  int decode = 0;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  size_t stride = 0;
-  Bytes buffer;
-
-  // Blue, green, red rows back to the RGB pixels djpeg writes.
-  Picture AsRgb() const {
-    Picture picture{width, height, 3, {}};
-    for (uint32_t y = 0; y < height; ++y) {
-      const uint8_t* row = buffer.data() + y * stride;
-      for (uint32_t x = 0; x < width; ++x) {
-        picture.samples.insert(picture.samples.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
-      }
-    }
-    return picture;
-  }
-  bool PaddingUntouched() const {
-    for (uint32_t y = 0; y < height; ++y) {
-      for (size_t i = size_t{width} * 3; i < stride; ++i) {
-        if (buffer[y * stride + i] != kUntouched) return false;
-      }
-    }
-    return true;
-  }
-};
-
-Decoded DecodeAfterProbe(int probe) {
-  Decoded decoded;
-  decoded.probe = probe;
-  if (probe == 0) return decoded;
-  decoded.width = JpegWidth();
-  decoded.height = JpegHeight();
-  decoded.stride = DecodeStride(decoded.width, 24);
-  decoded.buffer.assign(decoded.stride * decoded.height, kUntouched);
-  decoded.decode = JpegDecode(decoded.buffer.data(), decoded.stride, 0);
-  return decoded;
+Result<Picture> DecodeBytes(const Bytes& bytes, const Limits& limits = {}) {
+  return DecodeJpeg(MemorySource(bytes), limits);
 }
 
-Decoded DecodeFile(const std::string& path) {
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) ADD_FAILURE() << "cannot open " << path;
-  return DecodeAfterProbe(file ? JpegProbe(file.get(), nullptr, path.c_str()) : 0);
+// Blue, green, red rows back to the RGB pixels djpeg writes.
+Pixels AsRgb(const Bitmap& bitmap) {
+  Pixels pixels{static_cast<uint32_t>(bitmap.width()), static_cast<uint32_t>(bitmap.height()), 3,
+                {}};
+  for (int32_t y = 0; y < bitmap.height(); ++y) {
+    const uint8_t* row = bitmap.Row(y);
+    for (int32_t x = 0; x < bitmap.width(); ++x) {
+      pixels.samples.insert(pixels.samples.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+    }
+  }
+  return pixels;
 }
 
-void ExpectSamePixels(const Picture& got, const Picture& want) {
+// The decoder writes width × 3 bytes a row and nothing past them.
+bool PaddingUntouched(const Bitmap& bitmap) {
+  for (int32_t y = 0; y < bitmap.height(); ++y) {
+    for (size_t i = size_t(bitmap.width()) * 3; i < bitmap.stride(); ++i) {
+      if (bitmap.Row(y)[i] != 0) return false;
+    }
+  }
+  return true;
+}
+
+void ExpectSamePixels(const Pixels& got, const Pixels& want) {
   ASSERT_EQ(got.width, want.width);
   ASSERT_EQ(got.height, want.height);
   for (size_t i = 0; i < want.samples.size(); ++i) {
@@ -85,9 +58,14 @@ void ExpectSamePixels(const Picture& got, const Picture& want) {
   }
 }
 
+void ExpectRefused(const Result<Picture>& result, StatusCode code, const std::string& cause) {
+  ASSERT_FALSE(result.ok()) << cause;
+  EXPECT_EQ(result.status().code(), code) << result.status().cause();
+  EXPECT_EQ(result.status().cause(), cause);
+}
+
 class JpegDecoderTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetPixelMemoryLimit(0); }
   std::string Write(const std::string& name, const Bytes& bytes) {
     const std::string path = folder_.Path(name);
     EXPECT_TRUE(test::WriteFileBytes(path, bytes));
@@ -104,24 +82,28 @@ class CorpusPixelsTest : public JpegDecoderTest,
 TEST_P(CorpusPixelsTest, MatchDjpeg) {
   if (!test::DjpegAvailable()) GTEST_SKIP() << "djpeg not installed";
   const std::string path = test::CorpusFile(GetParam());
-  const std::optional<Picture> want = test::DjpegPixels(path);
-  const Decoded got = DecodeFile(path);
+  const std::optional<Pixels> want = test::DjpegPixels(path);
+  const Result<Picture> got = DecodeBytes(test::ReadFileBytes(path));
   if (!want) {
     // Something the library cannot read is refused, never half-accepted.
-    EXPECT_EQ(got.probe, 0);
+    EXPECT_FALSE(got.ok());
     return;
   }
-  ASSERT_EQ(got.probe, 1);
-  EXPECT_EQ(got.decode, 1);
-  ExpectSamePixels(got.AsRgb(), *want);
-  EXPECT_TRUE(got.PaddingUntouched());
+  ASSERT_TRUE(got.ok()) << got.status().cause();
+  const Picture& picture = got.value();
+  EXPECT_EQ(picture.pixels.format(), PixelFormat::kBgr24);
+  EXPECT_FALSE(picture.keep_whole);
+  EXPECT_TRUE(picture.warnings.empty());
+  ExpectSamePixels(AsRgb(picture.pixels), *want);
+  EXPECT_TRUE(PaddingUntouched(picture.pixels));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusPixelsTest,
                          ::testing::Values("testorig.jpg", "testimgint.jpg", "testimgari.jpg"));
 
-TEST_F(JpegDecoderTest, TwelveBitFileIsRefused) {
-  EXPECT_EQ(DecodeFile(test::CorpusFile("monkey12.jpg")).probe, 0);
+TEST_F(JpegDecoderTest, TwelveBitFileIsRefusedAsUnsupported) {
+  ExpectRefused(DecodeBytes(test::ReadFileBytes(test::CorpusFile("monkey12.jpg"))),
+                StatusCode::kUnsupported, "JPEG: Unsupported JPEG data precision 12");
 }
 
 struct Variant {
@@ -134,14 +116,14 @@ class VariantPixelsTest : public JpegDecoderTest,
 
 TEST_P(VariantPixelsTest, MatchDjpeg) {
   if (!test::DjpegAvailable()) GTEST_SKIP() << "djpeg not installed";
-  const std::string path = Write("variant.jpg", test::MakeJpeg(GetParam().fixture));
-  const std::optional<Picture> want = test::DjpegPixels(path);
+  const Bytes bytes = test::MakeJpeg(GetParam().fixture);
+  const std::optional<Pixels> want = test::DjpegPixels(Write("variant.jpg", bytes));
   ASSERT_TRUE(want.has_value());
-  const Decoded got = DecodeFile(path);
-  ASSERT_EQ(got.probe, 1);
-  EXPECT_EQ(got.decode, 1);
-  ExpectSamePixels(got.AsRgb(), *want);
-  EXPECT_TRUE(got.PaddingUntouched());
+  const Result<Picture> got = DecodeBytes(bytes);
+  ASSERT_TRUE(got.ok()) << got.status().cause();
+  EXPECT_TRUE(got.value().warnings.empty());
+  ExpectSamePixels(AsRgb(got.value().pixels), *want);
+  EXPECT_TRUE(PaddingUntouched(got.value().pixels));
 }
 
 JpegFixture Sampled(int h, int v, Coding coding = Coding::kBaseline) {
@@ -187,19 +169,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JpegDecoderTest, GreyComesOutAsThreeEqualChannels) {
-  const Decoded got = DecodeFile(Write("grey.jpg", test::MakeJpeg(Grey(Coding::kBaseline))));
-  ASSERT_EQ(got.probe, 1);
-  const Picture rgb = got.AsRgb();
+  const Result<Picture> got = DecodeBytes(test::MakeJpeg(Grey(Coding::kBaseline)));
+  ASSERT_TRUE(got.ok());
+  const Pixels rgb = AsRgb(got.value().pixels);
   for (size_t i = 0; i < rgb.samples.size(); i += 3) {
     ASSERT_EQ(rgb.samples[i], rgb.samples[i + 1]);
     ASSERT_EQ(rgb.samples[i], rgb.samples[i + 2]);
   }
 }
 
+// ---- Damaged data and the library's other warnings ----
+
 // A file cut inside its compressed data still decodes to its last row, with
 // the library's filling where the data are missing: the same rows djpeg makes
 // of the cut file, which it writes with a premature-end warning.
-TEST_F(JpegDecoderTest, FileCutInsideItsDataDecodesEveryRow) {
+TEST_F(JpegDecoderTest, FileCutInsideItsDataDecodesEveryRowWithOneDamagedWarning) {
   if (!test::DjpegAvailable()) GTEST_SKIP() << "djpeg not installed";
   for (Coding coding : {Coding::kBaseline, Coding::kProgressive}) {
     JpegFixture fixture = Sampled(2, 2, coding);
@@ -209,19 +193,77 @@ TEST_F(JpegDecoderTest, FileCutInsideItsDataDecodesEveryRow) {
     bytes.resize(bytes.size() * 2 / 3);
     ASSERT_FALSE(test::ReadSegments(bytes).empty());
     ASSERT_EQ(test::ReadSegments(bytes).back().marker, 0xDA);  // markers whole
-    const std::string path = Write("cut.jpg", bytes);
-    const std::optional<Picture> want = test::DjpegPixels(path);
+    const std::optional<Pixels> want = test::DjpegPixels(Write("cut.jpg", bytes));
     ASSERT_TRUE(want.has_value());
-    const uint32_t damaged = JpegDamagedPictures();
-    const Decoded got = DecodeFile(path);
-    ASSERT_EQ(got.probe, 1);
-    EXPECT_EQ(got.decode, 1);
-    ExpectSamePixels(got.AsRgb(), *want);
-    // Counted as damaged; the whole file is not.
-    EXPECT_EQ(JpegDamagedPictures(), damaged + 1);
-    EXPECT_EQ(DecodeFile(Write("whole.jpg", test::MakeJpeg(fixture))).decode, 1);
-    EXPECT_EQ(JpegDamagedPictures(), damaged + 1);
+    const Result<Picture> got = DecodeBytes(bytes);
+    ASSERT_TRUE(got.ok()) << got.status().cause();
+    ExpectSamePixels(AsRgb(got.value().pixels), *want);
+    // Once, though the library hears of the end at every later request.
+    EXPECT_EQ(got.value().warnings, std::vector<std::string>{kJpegDamagedWarning});
   }
+}
+
+size_t MarkerAt(const Bytes& bytes, uint8_t marker) {
+  for (size_t at = 2; at + 1 < bytes.size(); ++at) {
+    if (bytes[at] == 0xFF && bytes[at + 1] == marker) return at;
+  }
+  ADD_FAILURE() << "no marker " << int(marker);
+  return 0;
+}
+
+// A notice that is not about missing data leaves the pixels whole: the
+// warning is the library's own text, never the damaged one.
+TEST_F(JpegDecoderTest, OtherWarningsGiveTheLibrarysTextAndTheCleanPixels) {
+  const Bytes clean = test::MakeJpeg(JpegFixture{});
+  Bytes jfif_201 = clean;
+  const size_t app0 = MarkerAt(jfif_201, 0xE0);
+  ASSERT_EQ(jfif_201[app0 + 4], 'J');
+  jfif_201[app0 + 9] = 2;  // major version
+  jfif_201[app0 + 10] = 1;
+  Bytes stray_bytes = clean;
+  const size_t frame = MarkerAt(stray_bytes, 0xC0);
+  stray_bytes.insert(stray_bytes.begin() + static_cast<long>(frame), {0x12, 0x34, 0x56});
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* warning;
+  } cases[] = {
+      {"JFIF 2.01", jfif_201, "Warning: unknown JFIF revision number 2.01"},
+      {"3 stray bytes before the frame header", stray_bytes,
+       "Corrupt JPEG data: 3 extraneous bytes before marker 0xc0"},
+  };
+  const Result<Picture> want = DecodeBytes(clean);
+  ASSERT_TRUE(want.ok());
+  EXPECT_TRUE(want.value().warnings.empty());
+  for (const auto& c : cases) {
+    const Result<Picture> got = DecodeBytes(c.bytes);
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.status().cause();
+    EXPECT_EQ(got.value().warnings, std::vector<std::string>{c.warning}) << c.name;
+    ExpectSamePixels(AsRgb(got.value().pixels), AsRgb(want.value().pixels));
+  }
+}
+
+// Stray bytes before every segment, each run of another length, then a cut:
+// the list stops growing at its bound, and the damaged warning still comes.
+TEST_F(JpegDecoderTest, WarningsAreBoundedButTheDamagedOneIsKept) {
+  const Bytes clean = test::MakeJpeg(JpegFixture{});
+  const std::vector<test::Segment> segments = test::ReadSegments(clean);
+  ASSERT_GT(segments.size(), kJpegMaxWarnings);
+  Bytes bytes(clean.begin(), clean.begin() + 2);
+  size_t at = 2;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    bytes.insert(bytes.end(), i + 1, 0x00);
+    const size_t length = 2 + 2 + segments[i].payload.size();
+    bytes.insert(bytes.end(), clean.begin() + long(at), clean.begin() + long(at + length));
+    at += length;
+  }
+  bytes.insert(bytes.end(), clean.begin() + long(at), clean.begin() + long(at + (clean.size() - at) / 2));
+  const Result<Picture> got = DecodeBytes(bytes);
+  ASSERT_TRUE(got.ok()) << got.status().cause();
+  const std::vector<std::string>& warnings = got.value().warnings;
+  ASSERT_EQ(warnings.size(), kJpegMaxWarnings + 1);
+  EXPECT_EQ(warnings.front(), "Corrupt JPEG data: 1 extraneous bytes before marker 0xe0");
+  EXPECT_EQ(warnings.back(), kJpegDamagedWarning);
 }
 
 // ---- Four components ----
@@ -243,7 +285,7 @@ TEST_P(CmykTest, ConvertsInksToRgb) {
                              {200, 30, 90, 100}, {10, 250, 10, 0}};
   constexpr int kTile = 16;
   constexpr int kTiles = 8;
-  Picture samples{kTile * kTiles, kTile, 4, {}};
+  Pixels samples{kTile * kTiles, kTile, 4, {}};
   for (int y = 0; y < kTile; ++y) {
     for (int x = 0; x < kTile * kTiles; ++x) {
       for (int c = 0; c < 4; ++c) {
@@ -258,11 +300,10 @@ TEST_P(CmykTest, ConvertsInksToRgb) {
   settings.quality = 100;
   settings.ycck = param.ycck;
   settings.adobe_marker = param.adobe_marker;
-  const Decoded got = DecodeFile(Write("cmyk.jpg", test::CompressSamples(samples, settings)));
-  ASSERT_EQ(got.probe, 1);
-  EXPECT_EQ(got.decode, 1);
-  EXPECT_TRUE(got.PaddingUntouched());
-  const Picture rgb = got.AsRgb();
+  const Result<Picture> got = DecodeBytes(test::CompressSamples(samples, settings));
+  ASSERT_TRUE(got.ok()) << got.status().cause();
+  EXPECT_TRUE(PaddingUntouched(got.value().pixels));
+  const Pixels rgb = AsRgb(got.value().pixels);
   for (int tile = 0; tile < kTiles; ++tile) {
     const uint8_t* ink = inks[tile];
     const uint8_t* pixel = rgb.samples.data() + 3 * (kTile / 2 * rgb.width + tile * kTile + kTile / 2);
@@ -315,120 +356,80 @@ TEST(JpegRowWriterTest, CmykConversionRoundsEveryInkPair) {
   }
 }
 
-// ---- Refusals and the probe's contract ----
+// ---- Refusals ----
 
-TEST_F(JpegDecoderTest, RefusesWhatIsNotAnAcceptableJpeg) {
+TEST_F(JpegDecoderTest, RefusesWhatIsNotAnAcceptableJpegWithItsCause) {
   JpegFixture two_components;
   two_components.components = 2;
   two_components.luma_h = two_components.luma_v = 1;
   Bytes only_tables = test::MakeJpeg(JpegFixture{});
   // Up to the start of frame: tables without an image.
-  for (size_t at = 2; at + 1 < only_tables.size(); ++at) {
-    if (only_tables[at] == 0xFF && only_tables[at + 1] == 0xC0) {
-      only_tables.resize(at);
-      break;
-    }
-  }
+  only_tables.resize(MarkerAt(only_tables, 0xC0));
   only_tables.insert(only_tables.end(), {0xFF, 0xD9});
   const struct {
     const char* name;
     Bytes bytes;
+    StatusCode code;
+    const char* cause;
   } cases[] = {
-      {"empty", {}},
-      {"one byte", {0xFF}},
-      {"start of image only", {0xFF, 0xD8}},
-      {"png signature", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}},
-      {"tables without an image", only_tables},
-      {"two components", test::MakeJpeg(two_components)},
+      {"empty", {}, StatusCode::kUnknownFormat, "not a JPEG file"},
+      {"one byte", {0xFF}, StatusCode::kUnknownFormat, "not a JPEG file"},
+      {"png signature", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, StatusCode::kUnknownFormat,
+       "not a JPEG file"},
+      {"start of image only", {0xFF, 0xD8}, StatusCode::kDamaged,
+       "JPEG: JPEG datastream contains no image"},
+      {"tables without an image", only_tables, StatusCode::kDamaged,
+       "JPEG: JPEG datastream contains no image"},
+      {"two components", test::MakeJpeg(two_components), StatusCode::kUnsupported,
+       "JPEG: pictures of 2 components are not read"},
   };
-  const uint32_t width_before = JpegWidth();
   for (const auto& c : cases) {
-    EXPECT_EQ(DecodeFile(Write("refused", c.bytes)).probe, 0) << c.name;
-    EXPECT_EQ(JpegDecode(nullptr, 0, 0), 0) << c.name << ": nothing is held";
+    SCOPED_TRACE(c.name);
+    ExpectRefused(DecodeBytes(c.bytes), c.code, c.cause);
   }
-  EXPECT_EQ(JpegWidth(), width_before);
 }
 
-TEST_F(JpegDecoderTest, PictureBeyondTheMemoryLimitIsRefusedAtTheProbe) {
+TEST_F(JpegDecoderTest, PictureBeyondTheMemoryLimitIsRefused) {
   JpegFixture fixture;
   fixture.width = 400;
   fixture.height = 300;
-  const std::string path = Write("big.jpg", test::MakeJpeg(fixture));
-  SetPixelMemoryLimit(PictureMemoryNeed(400, 300, 24) - 1);
-  EXPECT_EQ(DecodeFile(path).probe, 0);
-  SetPixelMemoryLimit(PictureMemoryNeed(400, 300, 24));
-  EXPECT_EQ(DecodeFile(path).decode, 1);
+  const Bytes bytes = test::MakeJpeg(fixture);
+  Limits limits;
+  limits.pixel_memory = PictureMemoryNeed(400, 300, 24) - 1;
+  ExpectRefused(DecodeBytes(bytes, limits), StatusCode::kTooLarge,
+                "400 × 300 is beyond the memory limit");
+  limits.pixel_memory = PictureMemoryNeed(400, 300, 24);
+  EXPECT_TRUE(DecodeBytes(bytes, limits).ok());
 }
 
-// The probe reads the file once; a file that delivers fewer bytes than its
-// length said is refused, so the library never sees bytes that were not read.
+// The file is read once; a file that delivers fewer bytes than its length
+// said is refused, so the library never sees bytes that were not read.
 TEST_F(JpegDecoderTest, FileThatShrinksWhileBeingReadIsRefused) {
-  struct Shrinking {
-    Bytes bytes;
-    size_t claimed = 0;
-    size_t at = 0;
+  class Shrinking final : public ByteSource {
+   public:
+    explicit Shrinking(Bytes bytes) : claimed_(bytes.size()), bytes_(std::move(bytes)) {
+      bytes_.resize(bytes_.size() / 2);
+    }
+    uint64_t Size() const override { return claimed_; }
+    bool ReadAt(uint64_t offset, uint8_t* dest, size_t length) const override {
+      return MemorySource(bytes_).ReadAt(offset, dest, length);
+    }
+
+   private:
+    size_t claimed_;
+    Bytes bytes_;
   };
-  Shrinking shrinking{test::MakeJpeg(JpegFixture{}), 0, 0};
-  shrinking.claimed = shrinking.bytes.size();
-  shrinking.bytes.resize(shrinking.bytes.size() / 2);
-  cookie_io_functions_t functions{};
-  functions.read = [](void* cookie, char* out, size_t size) -> ssize_t {
-    auto* s = static_cast<Shrinking*>(cookie);
-    const size_t n = std::min(size, s->bytes.size() - std::min(s->at, s->bytes.size()));
-    std::memcpy(out, s->bytes.data() + s->at, n);
-    s->at += n;
-    return static_cast<ssize_t>(n);
-  };
-  functions.seek = [](void* cookie, off64_t* offset, int whence) -> int {
-    auto* s = static_cast<Shrinking*>(cookie);
-    s->at = static_cast<size_t>(*offset) + (whence == SEEK_END ? s->claimed
-                                            : whence == SEEK_CUR ? s->at : 0);
-    *offset = static_cast<off64_t>(s->at);
-    return 0;
-  };
-  FilePtr file(fopencookie(&shrinking, "rb", functions));
-  ASSERT_TRUE(file);
-  EXPECT_EQ(JpegProbe(file.get(), nullptr, ""), 0);
-  EXPECT_EQ(JpegDecode(nullptr, 0, 0), 0);
+  ExpectRefused(DecodeJpeg(Shrinking(test::MakeJpeg(JpegFixture{})), Limits{}),
+                StatusCode::kDamaged, "JPEG: the file could not be read whole");
 }
 
-TEST_F(JpegDecoderTest, MemoryFormDecodesTheCallersBlock) {
+TEST_F(JpegDecoderTest, SourceNotInMemoryDecodesTheSame) {
   const Bytes bytes = test::MakeJpeg(JpegFixture{});
-  const Decoded from_file = DecodeFile(Write("a.jpg", bytes));
-  const MemoryBlock block{bytes.data(), bytes.size()};
-  const Decoded from_memory = DecodeAfterProbe(JpegProbe(nullptr, &block, ""));
-  ASSERT_EQ(from_memory.probe, 1);
-  EXPECT_EQ(from_memory.decode, 1);
-  EXPECT_EQ(from_memory.buffer, from_file.buffer);
-  const MemoryBlock png{reinterpret_cast<const uint8_t*>("\x89PNG"), 4};
-  EXPECT_EQ(JpegProbe(nullptr, &png, ""), 0);
-  EXPECT_EQ(JpegProbe(nullptr, nullptr, ""), 0);
-}
-
-// Under LeakSanitizer this also shows that the abandoned picture was freed.
-TEST_F(JpegDecoderTest, ProbeWithoutDecodeIsReleasedByTheNextProbe) {
-  JpegFixture small;
-  small.width = 16;
-  small.height = 8;
-  JpegFixture large;
-  large.width = 50;
-  large.height = 40;
-  const std::string first = Write("first.jpg", test::MakeJpeg(small));
-  const std::string second = Write("second.jpg", test::MakeJpeg(large));
-  FilePtr file(std::fopen(first.c_str(), "rb"));
-  ASSERT_EQ(JpegProbe(file.get(), nullptr, ""), 1);  // never decoded
-  EXPECT_EQ(JpegWidth(), 16u);
-  const Decoded decoded = DecodeFile(second);
-  EXPECT_EQ(decoded.decode, 1);
-  EXPECT_EQ(decoded.width, 50u);
-  EXPECT_EQ(decoded.height, 40u);
-  // The size stays that of the last accepted picture after its decode.
-  EXPECT_EQ(JpegWidth(), 50u);
-  EXPECT_EQ(JpegHeight(), 40u);
-  EXPECT_EQ(JpegDecode(nullptr, 0, 0), 0) << "a second decode has nothing to decode";
-  // And one left held at the end of the run is freed at exit.
-  FilePtr again(std::fopen(first.c_str(), "rb"));
-  ASSERT_EQ(JpegProbe(again.get(), nullptr, ""), 1);
+  const Result<Picture> from_memory = DecodeBytes(bytes);
+  const Result<Picture> copied = DecodeJpeg(test::CopyingSource(bytes), Limits{});
+  ASSERT_TRUE(from_memory.ok());
+  ASSERT_TRUE(copied.ok());
+  ExpectSamePixels(AsRgb(copied.value().pixels), AsRgb(from_memory.value().pixels));
 }
 
 // ---- Errors while decoding, and endless scans ----
@@ -446,12 +447,9 @@ Bytes WithExtraScan(Bytes bytes) {
   return bytes;
 }
 
-TEST_F(JpegDecoderTest, LibraryErrorWhileDecodingFailsTheDecode) {
-  const std::string path = Write("extra.jpg", WithExtraScan(test::MakeJpeg(JpegFixture{})));
-  const Decoded decoded = DecodeFile(path);
-  ASSERT_EQ(decoded.probe, 1);
-  EXPECT_EQ(decoded.decode, 0);
-  EXPECT_EQ(JpegDecode(nullptr, 0, 0), 0) << "nothing is held after the error";
+TEST_F(JpegDecoderTest, LibraryErrorWhileDecodingFailsWithTheLibrarysText) {
+  ExpectRefused(DecodeBytes(WithExtraScan(test::MakeJpeg(JpegFixture{}))), StatusCode::kDamaged,
+                "JPEG: Didn't expect more than one scan");
 }
 
 // The last scan of a progressive file, repeated: each repeat is only a
@@ -470,16 +468,24 @@ Bytes WithRepeatedLastScan(const Bytes& bytes, int repeats) {
 
 TEST_F(JpegDecoderTest, ProgressiveFileWithEndlessScansIsRefused) {
   const Bytes progressive = test::MakeJpeg(Sampled(2, 2, Coding::kProgressive));
-  EXPECT_EQ(DecodeFile(Write("many.jpg", WithRepeatedLastScan(progressive, 100))).decode, 1);
+  const Bytes many = WithRepeatedLastScan(progressive, 100);
+  EXPECT_TRUE(DecodeBytes(many).ok());
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(DecodeFile(Write("endless.jpg", WithRepeatedLastScan(progressive, kJpegMaxScans))).probe,
-            0);
+  ExpectRefused(DecodeBytes(WithRepeatedLastScan(progressive, kJpegMaxScans)),
+                StatusCode::kTooLarge, "JPEG: Progressive JPEG file holds more than 500 scans");
   RecordProperty("refusal_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now() - start).count()));
+  // The budget comes with the limits: one that allows the minimum refuses
+  // the file that the default took.
+  Limits tight;
+  tight.jpeg_scan_budget = 1;
+  ExpectRefused(DecodeBytes(many, tight), StatusCode::kTooLarge,
+                "JPEG: Progressive JPEG file holds more than 32 scans");
 }
 
 // Each scan is a pass over the picture: large pictures get fewer of them.
 TEST(JpegScanLimitTest, ShrinksWithThePictureBetweenItsBounds) {
+  const uint64_t budget = Limits{}.jpeg_scan_budget;
   const struct {
     uint32_t width, height;
     int scans;
@@ -490,40 +496,51 @@ TEST(JpegScanLimitTest, ShrinksWithThePictureBetweenItsBounds) {
       {65535, 65535, kJpegMinScans},  {0xFFFFFFFF, 0xFFFFFFFF, kJpegMinScans},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(JpegScanLimit(c.width, c.height), c.scans) << c.width << "x" << c.height;
+    EXPECT_EQ(JpegScanLimit(c.width, c.height, budget), c.scans) << c.width << "x" << c.height;
   }
+  EXPECT_EQ(JpegScanLimit(1000, 1000, budget / 40), 107);
 }
 
-// ---- Through the image store ----
-
-class JpegThroughStoreTest : public JpegDecoderTest {
- protected:
-  static void SetUpTestSuite() {
-    // The registration flag holds for the whole process: register once, on
-    // a list of our own.
-    InitDecoderList();
-    InitImageStore();
-    EXPECT_EQ(RegisterJpegDecoder(), 1);
-    EXPECT_EQ(RegisterJpegDecoder(), 1);
-    // The second call took no room: 99 more fit the list of 100, not 100.
-    static const ImageDecoder refuses_all{[](std::FILE*, const MemoryBlock*, const char*) { return 0; },
-                                          nullptr, nullptr, nullptr};
-    for (int i = 1; i < kMaxDecoders; ++i) EXPECT_TRUE(RegisterDecoder(&refuses_all));
-    EXPECT_FALSE(RegisterDecoder(&refuses_all));
+// Each decode has its own context: decodes on several threads at once,
+// failing and damaged ones among them, give what one alone gives.
+TEST_F(JpegDecoderTest, DecodesOnSeveralThreadsShareNothing) {
+  JpegFixture large = Sampled(2, 2, Coding::kProgressive);
+  large.width = 160;
+  large.height = 120;
+  Bytes cut = test::MakeJpeg(large);
+  cut.resize(cut.size() / 2);
+  const Bytes inputs[] = {test::MakeJpeg(JpegFixture{}), cut,
+                          WithExtraScan(test::MakeJpeg(JpegFixture{})),
+                          test::MakeJpeg(Grey(Coding::kProgressive))};
+  struct Alone {
+    bool ok;
+    Bytes pixels;
+    std::vector<std::string> warnings;
+  };
+  const auto decode = [](const Bytes& bytes) {
+    const Result<Picture> result = DecodeBytes(bytes);
+    if (!result.ok()) return Alone{false, {}, {result.status().cause()}};
+    const Bitmap& bitmap = result.value().pixels;
+    const uint8_t* start = bitmap.Row(0);
+    return Alone{true, Bytes(start, start + bitmap.stride() * size_t(bitmap.height())),
+                 result.value().warnings};
+  };
+  std::vector<Alone> want;
+  for (const Bytes& input : inputs) want.push_back(decode(input));
+  std::vector<Alone> got(4 * std::size(inputs));
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); ++i) {
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 5; ++round) got[i] = decode(inputs[i % std::size(inputs)]);
+    });
   }
-  static void TearDownTestSuite() { ReleaseAllImages(); }
-};
-
-TEST_F(JpegThroughStoreTest, LoadsA24BitPictureAndFailsOnADecodeError) {
-  const Bytes bytes = test::MakeJpeg(JpegFixture{});
-  ASSERT_NE(LoadImageFile(0, Write("good.jpg", bytes).c_str()), 0);
-  ASSERT_NE(ImageHandleOf(0), nullptr);
-  const BitmapDescription description = ImageHandleOf(0)->Describe();
-  EXPECT_EQ(description.width, 37);
-  EXPECT_EQ(description.height, 29);
-  EXPECT_EQ(description.bits_per_pixel, 24);
-  EXPECT_EQ(LoadImageFile(0, Write("bad.jpg", WithExtraScan(bytes)).c_str()), 0);
-  EXPECT_EQ(ImageHandleOf(0), nullptr);
+  for (std::thread& thread : threads) thread.join();
+  for (size_t i = 0; i < got.size(); ++i) {
+    const Alone& alone = want[i % std::size(inputs)];
+    EXPECT_EQ(got[i].ok, alone.ok) << i;
+    EXPECT_EQ(got[i].pixels, alone.pixels) << i;
+    EXPECT_EQ(got[i].warnings, alone.warnings) << i;
+  }
 }
 
 }  // namespace

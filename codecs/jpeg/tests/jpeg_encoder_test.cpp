@@ -1,5 +1,3 @@
-#include "codecs/jpeg/jpeg_encoder.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -10,11 +8,9 @@
 #include <jpeglib.h>
 
 #include "codecs/jpeg/jpeg_codec.h"
-#include "codecs/jpeg/jpeg_decoder.h"
 #include "codecs/jpeg/jpeg_metadata.h"
 #include "codecs/jpeg/tests/jpeg_test_support.h"
-#include "image/image_decoder.h"
-#include "image/image_encoder.h"
+#include "tests/support/icc_test_profile.h"
 
 namespace wt {
 namespace {
@@ -22,42 +18,48 @@ namespace {
 using test::Bytes;
 using test::Segment;
 
-// A bottom-up EncodeBuffer of blue, green, red pixels; the padding of each
-// row is noise that must not reach the file.
-struct EncodeBuffer {
-  int32_t width = 0;
-  int32_t height = 0;
-  size_t stride = 0;
-  Bytes bytes;
-
-  EncodeBuffer(int32_t w, int32_t h) : width(w), height(h), stride(DecodeStride(uint32_t(w), 24)) {
+// A picture of blue, green, red pixels in the middle of a larger bitmap of
+// noise, in either layout: what lies outside the view (its padding, the
+// columns and rows around it, a fourth byte) must not reach the file.
+class TestPicture {
+ public:
+  TestPicture(int32_t width, int32_t height, PixelFormat format = PixelFormat::kBgr24)
+      : width_(width), height_(height) {
+    bitmap_ = Bitmap::Create(width + 5, height + 3, format);
     std::mt19937 random(7);
-    bytes.resize(stride * size_t(h + 1));
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-    for (int32_t y = 0; y < h; ++y) {
-      for (int32_t x = 0; x < w; ++x) {
-        // Picture row y lives (h - 1 - y) rows into the memory.
-        uint8_t* pixel = bytes.data() + size_t(h - 1 - y) * stride + 3 * size_t(x);
-        pixel[0] = static_cast<uint8_t>(x * 20);        // blue
-        pixel[1] = static_cast<uint8_t>(y * 30);        // green
-        pixel[2] = static_cast<uint8_t>(255 - x * y);   // red
+    for (int32_t y = 0; y < bitmap_.height(); ++y) {
+      for (size_t i = 0; i < bitmap_.stride(); ++i) bitmap_.Row(y)[i] = uint8_t(random());
+    }
+    for (int32_t y = 0; y < height; ++y) {
+      for (int32_t x = 0; x < width; ++x) {
+        Paint(x, y, static_cast<uint8_t>(255 - x * y), static_cast<uint8_t>(y * 30),
+              static_cast<uint8_t>(x * 20));
       }
     }
   }
-  void Paint(int32_t y, uint8_t red, uint8_t green, uint8_t blue) {
-    for (int32_t x = 0; x < width; ++x) {
-      uint8_t* pixel = bytes.data() + size_t(height - 1 - y) * stride + 3 * size_t(x);
-      pixel[0] = blue;
-      pixel[1] = green;
-      pixel[2] = red;
-    }
+  void Paint(int32_t x, int32_t y, uint8_t red, uint8_t green, uint8_t blue) {
+    uint8_t* pixel = bitmap_.Row(y + kTop) + size_t(x + kLeft) * size_t(View().bytes_per_pixel());
+    pixel[0] = blue;
+    pixel[1] = green;
+    pixel[2] = red;
   }
+  void PaintRow(int32_t y, uint8_t red, uint8_t green, uint8_t blue) {
+    for (int32_t x = 0; x < width_; ++x) Paint(x, y, red, green, blue);
+  }
+  BitmapView View() const { return bitmap_.View().Part({kLeft, kTop, width_, height_}); }
+
+ private:
+  static constexpr int32_t kLeft = 3;
+  static constexpr int32_t kTop = 2;
+  int32_t width_;
+  int32_t height_;
+  Bitmap bitmap_;
 };
 
-// The same picture as libjpeg gets it the plain way: top row first, red,
-// green, blue, through its defaults with the quality, baseline not forced and
-// every table written.
-Bytes ReferenceEncode(const EncodeBuffer& picture, int quality) {
+// The same picture as libjpeg gets it the plain way: red, green, blue rows,
+// top row first, through its defaults with the quality, baseline not forced
+// and every table written.
+Bytes ReferenceEncode(const BitmapView& view, int quality) {
   jpeg_compress_struct compressor{};
   jpeg_error_mgr errors{};
   compressor.err = jpeg_std_error(&errors);
@@ -66,20 +68,20 @@ Bytes ReferenceEncode(const EncodeBuffer& picture, int quality) {
   unsigned char* memory = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&compressor, &memory, &size);
-  compressor.image_width = JDIMENSION(picture.width);
-  compressor.image_height = JDIMENSION(picture.height);
+  compressor.image_width = JDIMENSION(view.width);
+  compressor.image_height = JDIMENSION(view.height);
   compressor.input_components = 3;
   compressor.in_color_space = JCS_RGB;
   jpeg_set_defaults(&compressor);
   jpeg_set_quality(&compressor, quality, FALSE);
   jpeg_start_compress(&compressor, TRUE);
-  Bytes rgb(size_t(picture.width) * 3);
-  for (int32_t y = 0; y < picture.height; ++y) {
-    const uint8_t* row = picture.bytes.data() + size_t(picture.height - 1 - y) * picture.stride;
-    for (int32_t x = 0; x < picture.width; ++x) {
-      rgb[3 * x] = row[3 * x + 2];
-      rgb[3 * x + 1] = row[3 * x + 1];
-      rgb[3 * x + 2] = row[3 * x];
+  Bytes rgb(size_t(view.width) * 3);
+  for (int32_t y = 0; y < view.height; ++y) {
+    for (int32_t x = 0; x < view.width; ++x) {
+      const Colour colour = view.ColourAt(x, y);
+      rgb[3 * x] = RedOf(colour);
+      rgb[3 * x + 1] = GreenOf(colour);
+      rgb[3 * x + 2] = BlueOf(colour);
     }
     JSAMPROW rows[1] = {rgb.data()};
     jpeg_write_scanlines(&compressor, rows, 1);
@@ -125,53 +127,58 @@ std::vector<QuantTable> QuantTables(const std::vector<Segment>& segments) {
 
 class JpegEncoderTest : public ::testing::Test {
  protected:
-  Bytes Encode(const EncodeBuffer& picture, uint32_t flags, const std::string& name = "~out.jpg") {
-    const std::string path = folder_.Path(name);
-    EXPECT_EQ(JpegEncode(path.c_str(), picture.bytes.data(), picture.width, picture.height,
-                         picture.stride, flags),
-              1);
+  // Encodes into a committed ~out.jpg, as the driver does, and reads it back.
+  Bytes Encode(const BitmapView& view, int quality, const PictureMetadata& metadata = {}) {
+    const std::string path = folder_.Path("~out.jpg");
+    OutputFile file;
+    EXPECT_TRUE(file.Open(path));
+    const Status status = EncodeJpeg(view, metadata, file, quality);
+    EXPECT_TRUE(status.ok()) << status.cause();
+    EXPECT_TRUE(file.Commit());
     return test::ReadFileBytes(path);
   }
   test::TempFolder folder_;
 };
 
-// Orientation, channel order, stride, padding and every parameter at once:
-// the file is byte for byte the one the plain RGB way gives.
+// Orientation, channel order, stride, the view's place in its bitmap, either
+// layout and every parameter at once: the file is byte for byte the one the
+// plain RGB way gives.
 TEST_F(JpegEncoderTest, WritesWhatLibjpegMakesOfTheRowsTopFirst) {
-  for (const auto& [width, height] : {std::pair{13, 9}, std::pair{1, 1}, std::pair{64, 17}}) {
-    const EncodeBuffer picture(width, height);
-    for (uint32_t flags : {10u, 5u, 0u}) {
-      EXPECT_EQ(Encode(picture, flags), ReferenceEncode(picture, JpegQualityOf(flags)))
-          << width << "x" << height << " flags " << flags;
+  for (PixelFormat format : {PixelFormat::kBgr24, PixelFormat::kBgra32}) {
+    for (const auto& [width, height] : {std::pair{13, 9}, std::pair{1, 1}, std::pair{64, 17}}) {
+      const TestPicture picture(width, height, format);
+      for (int quality : {100, 50, 0}) {
+        EXPECT_EQ(Encode(picture.View(), quality), ReferenceEncode(picture.View(), quality))
+            << width << "x" << height << " quality " << quality << " bytes per pixel "
+            << BytesPerPixel(format);
+      }
     }
   }
 }
 
 TEST_F(JpegEncoderTest, TopRowStaysOnTop) {
-  EncodeBuffer picture(24, 32);
+  TestPicture picture(24, 32);
   for (int32_t y = 0; y < 32; ++y) {
-    if (y < 8) picture.Paint(y, 255, 0, 0);
-    else if (y >= 24) picture.Paint(y, 0, 0, 255);
-    else picture.Paint(y, 255, 255, 255);
+    if (y < 8) picture.PaintRow(y, 255, 0, 0);
+    else if (y >= 24) picture.PaintRow(y, 0, 0, 255);
+    else picture.PaintRow(y, 255, 255, 255);
   }
-  const Bytes file = Encode(picture, 10);
-  const MemoryBlock block{file.data(), file.size()};
-  ASSERT_EQ(JpegProbe(nullptr, &block, ""), 1);
-  ASSERT_EQ(JpegWidth(), 24u);
-  ASSERT_EQ(JpegHeight(), 32u);
-  const size_t stride = DecodeStride(24, 24);
-  Bytes rows(stride * 32);
-  ASSERT_EQ(JpegDecode(rows.data(), stride, 0), 1);
-  const uint8_t* top = rows.data() + 2 * stride + 3 * 12;
-  const uint8_t* bottom = rows.data() + 29 * stride + 3 * 12;
-  EXPECT_NEAR(top[2], 255, 4);  // red
-  EXPECT_NEAR(top[0], 0, 4);
-  EXPECT_NEAR(bottom[0], 255, 4);  // blue
-  EXPECT_NEAR(bottom[2], 0, 4);
+  const Bytes file = Encode(picture.View(), 100);
+  const Result<Picture> decoded = DecodeJpeg(MemorySource(file), Limits{});
+  ASSERT_TRUE(decoded.ok()) << decoded.status().cause();
+  const BitmapView view = decoded.value().pixels.View();
+  ASSERT_EQ(view.width, 24);
+  ASSERT_EQ(view.height, 32);
+  const Colour top = view.ColourAt(12, 2);
+  const Colour bottom = view.ColourAt(12, 29);
+  EXPECT_NEAR(RedOf(top), 255, 4);
+  EXPECT_NEAR(BlueOf(top), 0, 4);
+  EXPECT_NEAR(BlueOf(bottom), 255, 4);
+  EXPECT_NEAR(RedOf(bottom), 0, 4);
 }
 
-TEST_F(JpegEncoderTest, FlagsTenGiveTheLosslessestSequentialJfif) {
-  const Bytes file = Encode(EncodeBuffer(40, 24), 10);
+TEST_F(JpegEncoderTest, QualityHundredGivesTheLosslessestSequentialJfif) {
+  const Bytes file = Encode(TestPicture(40, 24).View(), 100);
   const std::vector<Segment> segments = test::ReadSegments(file);
 
   const Segment* jfif = Find(segments, 0xE0);
@@ -206,74 +213,85 @@ TEST_F(JpegEncoderTest, FlagsTenGiveTheLosslessestSequentialJfif) {
   }
 }
 
-TEST_F(JpegEncoderTest, FlagsPickTheQuality) {
+TEST_F(JpegEncoderTest, QualityPicksTheTables) {
   const struct {
-    uint32_t flags;
+    int quality;
     uint8_t frame;
     int precision_bits;
     int first_luminance_entry;
   } cases[] = {
       {0, 0xC1, 16, 800},         // quality 0 acts as 1; entries above 255
-      {0xFFFFFFFFu, 0xC1, 16, 800},  // negative acts as 0
-      {1, 0xC1, 16, 80},
-      {2, 0xC1, 16, 40},
-      {3, 0xC0, 8, 27},
-      {5, 0xC0, 8, 16},           // the example table unscaled
-      {10, 0xC0, 8, 1},
-      {11, 0xC0, 8, 1},
+      {-1, 0xC1, 16, 800},        // and so does a negative one
+      {10, 0xC1, 16, 80},
+      {20, 0xC1, 16, 40},
+      {30, 0xC0, 8, 27},
+      {50, 0xC0, 8, 16},          // the example table unscaled
+      {100, 0xC0, 8, 1},
+      {110, 0xC0, 8, 1},
   };
-  const EncodeBuffer picture(16, 16);
+  const TestPicture picture(16, 16);
   for (const auto& c : cases) {
-    const std::vector<Segment> segments = test::ReadSegments(Encode(picture, c.flags));
-    EXPECT_NE(Find(segments, c.frame), nullptr) << "flags " << c.flags;
+    const std::vector<Segment> segments = test::ReadSegments(Encode(picture.View(), c.quality));
+    EXPECT_NE(Find(segments, c.frame), nullptr) << "quality " << c.quality;
     const std::vector<QuantTable> tables = QuantTables(segments);
     ASSERT_FALSE(tables.empty());
-    EXPECT_EQ(tables[0].precision_bits, c.precision_bits) << "flags " << c.flags;
-    EXPECT_EQ(tables[0].entries[0], c.first_luminance_entry) << "flags " << c.flags;
+    EXPECT_EQ(tables[0].precision_bits, c.precision_bits) << "quality " << c.quality;
+    EXPECT_EQ(tables[0].entries[0], c.first_luminance_entry) << "quality " << c.quality;
   }
 }
 
-TEST_F(JpegEncoderTest, ReplacesAnExistingFileAndRefusesAMissingFolder) {
-  ASSERT_TRUE(test::WriteFileBytes(folder_.Path("~out.jpg"), {'o', 'l', 'd'}));
-  const Bytes file = Encode(EncodeBuffer(8, 8), 10);
-  EXPECT_TRUE(test::HasJpegPrefix(file));
-  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"~out.jpg"});
-  const EncodeBuffer picture(8, 8);
-  const std::string missing = folder_.Path("none/~out.jpg");
-  EXPECT_EQ(JpegEncode(missing.c_str(), picture.bytes.data(), 8, 8, picture.stride, 10), 0);
-  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"~out.jpg"});
+// What the picture carries goes into the file and comes back from it.
+TEST_F(JpegEncoderTest, MetadataSurvivesTheRoundTrip) {
+  PictureMetadata metadata;
+  metadata.resolution = {Resolution::Unit::kPerInch, 300, 150};
+  metadata.icc_profile = testing::MakeIccProfile("RGB ", 70000);  // two segments
+  metadata.orientation = 6;
+  const Result<Picture> decoded =
+      DecodeJpeg(MemorySource(Encode(TestPicture(8, 8).View(), 100, metadata)), Limits{});
+  ASSERT_TRUE(decoded.ok()) << decoded.status().cause();
+  EXPECT_EQ(decoded.value().metadata, metadata);
+  EXPECT_TRUE(decoded.value().warnings.empty());
+  // And a picture that carries nothing gets nothing beyond JFIF's defaults.
+  const std::vector<Segment> plain = test::ReadSegments(Encode(TestPicture(8, 8).View(), 100));
+  EXPECT_EQ(Find(plain, 0xE1), nullptr);
+  EXPECT_EQ(Find(plain, 0xE2), nullptr);
 }
 
-TEST_F(JpegEncoderTest, RegistersOnceForTheJpegFormat) {
-  InitEncoderList();
-  EXPECT_EQ(RegisterJpegEncoder(), 1);
-  EXPECT_EQ(RegisterJpegEncoder(), 1);
-  const EncodeBuffer picture(8, 8);
-  const std::string path = folder_.Path("~via_list.jpg");
-  EXPECT_EQ(DispatchEncoder(path.c_str(), picture.bytes.data(), kJpegFormat, 8, 8, picture.stride, 10, {}), 1);
-  EXPECT_EQ(test::ReadFileBytes(path), ReferenceEncode(picture, 100));
+TEST_F(JpegEncoderTest, ReplacesAnExistingFileOnlyOnCommit) {
+  const std::string path = folder_.Path("~out.jpg");
+  ASSERT_TRUE(test::WriteFileBytes(path, {'o', 'l', 'd'}));
+  EXPECT_TRUE(test::HasJpegPrefix(Encode(TestPicture(8, 8).View(), 100)));
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"~out.jpg"});
+  // Encoding into an output that is not open writes nothing.
+  OutputFile closed;
+  EXPECT_EQ(EncodeJpeg(TestPicture(8, 8).View(), {}, closed, 100).code(),
+            StatusCode::kWriteFailed);
 }
 
-// A library error fails the encode after the library's own line on standard
-// error, and leaves no partial file: the old file stays as it was and no
-// temporary is left beside it.
-TEST_F(JpegEncoderTest, LibraryErrorFailsTheEncodeAndLeavesNoPartialFile) {
+// A library error fails the encode with the library's text as the cause and
+// nothing on standard error; the caller does not commit, so no partial file
+// is left: the old file stays as it was and no temporary beside it.
+TEST_F(JpegEncoderTest, LibraryErrorFailsTheEncodeWithTheLibrarysText) {
   const std::string path = folder_.Path("~out.jpg");
   const Bytes old = {'o', 'l', 'd'};
   ASSERT_TRUE(test::WriteFileBytes(path, old));
-  const EncodeBuffer wide(70000, 1);
-  const EncodeBuffer empty(8, 8);
-  const EncodeBuffer noisy(300, 300);
+  const TestPicture wide(70000, 1, PixelFormat::kBgra32);
+  const TestPicture eight(8, 8);
+  BitmapView empty = eight.View();
+  empty.height = 0;
+  const TestPicture noisy(300, 300);
   struct Case {
-    const EncodeBuffer& picture;
-    int32_t height;
+    BitmapView view;
     bool small_files;  // files limited to 4 KiB, so that a write fails half-way
-    const char* message;
+    StatusCode code;
+    const char* cause;
   };
   const Case cases[] = {
-      {wide, 1, false, "Maximum supported image dimension is 65500 pixels\n"},
-      {empty, 0, false, "Empty JPEG image (DNL not supported)\n"},
-      {noisy, 300, true, "Output file write error --- out of disk space?\n"},
+      {wide.View(), false, StatusCode::kTooLarge,
+       "JPEG: Maximum supported image dimension is 65500 pixels"},
+      {empty, false, StatusCode::kWriteFailed, "JPEG: Empty JPEG image (DNL not supported)"},
+      {noisy.View(), true, StatusCode::kWriteFailed,
+       "JPEG: Output file write error --- out of disk space?"},
   };
   for (const Case& c : cases) {
     rlimit saved{};
@@ -283,19 +301,24 @@ TEST_F(JpegEncoderTest, LibraryErrorFailsTheEncodeAndLeavesNoPartialFile) {
       const rlimit limit{4096, saved.rlim_max};
       ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     }
+    Status status;
     ::testing::internal::CaptureStderr();
-    const int result = JpegEncode(path.c_str(), c.picture.bytes.data(), c.picture.width,
-                                  c.height, c.picture.stride, 10);
+    {
+      OutputFile file;
+      ASSERT_TRUE(file.Open(path));
+      status = EncodeJpeg(c.view, {}, file, 100);
+    }
     const std::string said = ::testing::internal::GetCapturedStderr();
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(result, 0) << c.message;
-    EXPECT_EQ(said, c.message);
+    EXPECT_EQ(status.code(), c.code) << c.cause;
+    EXPECT_EQ(status.cause(), c.cause);
+    EXPECT_EQ(said, "");
     EXPECT_EQ(folder_.Names(), std::vector<std::string>{"~out.jpg"});
     EXPECT_EQ(test::ReadFileBytes(path), old);
   }
   // The encoder is as good as new afterwards.
-  EXPECT_TRUE(test::HasJpegPrefix(Encode(EncodeBuffer(8, 8), 10)));
+  EXPECT_TRUE(test::HasJpegPrefix(Encode(eight.View(), 100)));
 }
 
 // A profile goes in at most 255 segments of 65519 bytes; a longer one (up to

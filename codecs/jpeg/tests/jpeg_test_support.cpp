@@ -24,7 +24,7 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-std::optional<Picture> ParsePnm(const Bytes& file) {
+std::optional<Pixels> ParsePnm(const Bytes& file) {
   // "P6\n<w> <h>\n<max>\n" then the samples.
   size_t at = 0;
   auto token = [&]() -> std::string {
@@ -35,7 +35,7 @@ std::optional<Picture> ParsePnm(const Bytes& file) {
   };
   const std::string magic = token();
   if (magic != "P6") return std::nullopt;
-  Picture picture;
+  Pixels picture;
   picture.width = static_cast<uint32_t>(std::stoul(token()));
   picture.height = static_cast<uint32_t>(std::stoul(token()));
   if (token() != "255") return std::nullopt;
@@ -49,8 +49,8 @@ std::optional<Picture> ParsePnm(const Bytes& file) {
 
 }  // namespace
 
-Picture FixtureSamples(const JpegFixture& fixture) {
-  Picture picture;
+Pixels FixtureSamples(const JpegFixture& fixture) {
+  Pixels picture;
   picture.width = fixture.width;
   picture.height = fixture.height;
   picture.channels = fixture.components;
@@ -68,7 +68,7 @@ Picture FixtureSamples(const JpegFixture& fixture) {
   return picture;
 }
 
-Bytes CompressSamples(const Picture& picture, const JpegFixture& settings) {
+Bytes CompressSamples(const Pixels& picture, const JpegFixture& settings) {
   jpeg_compress_struct compressor{};
   jpeg_error_mgr errors{};
   compressor.err = jpeg_std_error(&errors);
@@ -118,7 +118,7 @@ Bytes MakeJpeg(const JpegFixture& fixture) {
 
 bool DjpegAvailable() { return std::system("djpeg -version >/dev/null 2>&1") == 0; }
 
-std::optional<Picture> DjpegPixels(const std::string& path) {
+std::optional<Pixels> DjpegPixels(const std::string& path) {
   const std::string command = "djpeg -dct int -rgb -ppm " + Quoted(path) + " 2>/dev/null";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return std::nullopt;

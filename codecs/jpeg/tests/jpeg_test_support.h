@@ -1,22 +1,24 @@
 // Fixtures for the JPEG codec's tests: pictures written with libjpeg itself,
-// an independent decode with djpeg, marker parsing, a scratch folder.
+// an independent decode with djpeg, marker parsing, a source that is not
+// memory, a scratch folder.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/byte_source.h"
 #include "tests/support/test_files.h"
 
 namespace wt::test {
 
 using Bytes = std::vector<uint8_t>;
 
-// Pixels as the decoder's callers see them: top row first, `channels`
-// samples a pixel, no padding.
-struct Picture {
+// Samples top row first, `channels` a pixel, no padding.
+struct Pixels {
   uint32_t width = 0;
   uint32_t height = 0;
   int channels = 3;
@@ -39,15 +41,15 @@ struct JpegFixture {
 
 // The fixture's source samples: a smooth pattern with hard edges, `components`
 // samples a pixel.
-Picture FixtureSamples(const JpegFixture& fixture);
+Pixels FixtureSamples(const JpegFixture& fixture);
 // The samples compressed by libjpeg with the fixture's settings.
 Bytes MakeJpeg(const JpegFixture& fixture);
 // Compresses the given samples (RGB, grey or CMYK by channel count).
-Bytes CompressSamples(const Picture& picture, const JpegFixture& settings);
+Bytes CompressSamples(const Pixels& picture, const JpegFixture& settings);
 
 // The RGB pixels djpeg gives with the integer IDCT, or nothing when djpeg is
 // missing or fails on the file.
-std::optional<Picture> DjpegPixels(const std::string& path);
+std::optional<Pixels> DjpegPixels(const std::string& path);
 bool DjpegAvailable();
 
 // One marker segment: the marker byte after 0xFF and the segment's payload
@@ -64,6 +66,20 @@ std::vector<uint8_t> AllMarkers(const Bytes& file);
 inline bool HasJpegPrefix(const Bytes& file) {
   return file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8;
 }
+
+// The bytes behind a source that is not memory: every read copies, as a
+// file's would.
+class CopyingSource final : public ByteSource {
+ public:
+  explicit CopyingSource(Bytes bytes) : bytes_(std::move(bytes)) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  bool ReadAt(uint64_t offset, uint8_t* dest, size_t length) const override {
+    return MemorySource(bytes_).ReadAt(offset, dest, length);
+  }
+
+ private:
+  Bytes bytes_;
+};
 
 using testing::ReadFileBytes;
 using testing::TempFolder;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,37 +15,37 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A bottom-up blue-green-red buffer with padding, and the filtered rows the
-// PNG stream must hold for it, built here byte by byte.
-struct Picture {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  size_t stride = 0;
-  Bytes buffer;
+// A top-down picture with padding bytes that must never be read, and the
+// filtered rows the PNG stream must hold for it, built here byte by byte.
+struct RowsPicture {
+  Bitmap bitmap;
 
-  Picture(uint32_t w, uint32_t h, unsigned seed) : width(w), height(h), stride(w * 3 + (w & 3)) {
-    buffer.assign(stride * h, 0xAB);
+  RowsPicture(uint32_t w, uint32_t h, unsigned seed, PixelFormat format = PixelFormat::kBgr24)
+      : bitmap(Bitmap::Create(static_cast<int32_t>(w), static_cast<int32_t>(h), format)) {
     std::mt19937 random(seed);
+    const size_t pixel_bytes = static_cast<size_t>(BytesPerPixel(format));
     for (uint32_t y = 0; y < h; ++y) {
+      uint8_t* row = bitmap.Row(static_cast<int32_t>(y));
+      std::fill(row, row + bitmap.stride(), 0xAB);
       for (size_t i = 0; i < size_t{w} * 3; ++i) {
         // Repeats across rows, so matches reach back over chunk boundaries
         // into the window that primes each chunk.
-        buffer[y * stride + i] = static_cast<uint8_t>(i % 23 * 11 + (random() % 8 == 0 ? random() : 0));
+        row[i / 3 * pixel_bytes + i % 3] =
+            static_cast<uint8_t>(i % 23 * 11 + (random() % 8 == 0 ? random() : 0));
       }
     }
   }
 
-  FilteredRows Rows() const { return FilteredRows(buffer.data(), width, height, stride); }
+  FilteredRows Rows() const { return FilteredRows(bitmap.View()); }
+  Bytes Expected() const { return ExpectedRows(bitmap.View()); }
 
-  Bytes Expected() const {
+  static Bytes ExpectedRows(const BitmapView& view) {
     Bytes rows;
-    for (uint32_t y = 0; y < height; ++y) {
-      const uint8_t* source = buffer.data() + (height - 1 - y) * stride;
+    for (int32_t y = 0; y < view.height; ++y) {
       rows.push_back(0);
-      for (uint32_t x = 0; x < width; ++x) {
-        rows.push_back(source[3 * x + 2]);
-        rows.push_back(source[3 * x + 1]);
-        rows.push_back(source[3 * x]);
+      for (int32_t x = 0; x < view.width; ++x) {
+        const Colour colour = view.ColourAt(x, y);
+        rows.insert(rows.end(), {RedOf(colour), GreenOf(colour), BlueOf(colour)});
       }
     }
     return rows;
@@ -88,17 +89,42 @@ Inflated InflateAll(const Bytes& compressed) {
   return result;
 }
 
-void ExpectInflatesToTheRows(const Picture& picture, size_t chunks) {
+void ExpectInflatesToTheRows(const RowsPicture& picture, size_t chunks) {
   const Inflated inflated = InflateAll(Compress(picture.Rows(), chunks, 3));
   EXPECT_EQ(inflated.status, Z_STREAM_END) << inflated.message;
   EXPECT_EQ(inflated.data, picture.Expected());
+}
+
+// Any range of the data, whatever the pixel layout: a range may start and
+// end on a filter byte or inside a pixel, and a part of a larger bitmap
+// gives its own rows only.
+TEST(FilteredRowsTest, ReadsAnyRangeOfEitherLayout) {
+  for (const PixelFormat format : {PixelFormat::kBgr24, PixelFormat::kBgra32}) {
+    const RowsPicture picture(7, 5, 3, format);
+    const BitmapView views[] = {picture.bitmap.View(), picture.bitmap.View().Part({2, 1, 4, 3})};
+    for (const BitmapView& view : views) {
+      SCOPED_TRACE(std::to_string(view.width) + (format == PixelFormat::kBgra32 ? ", 32-bit" : ", 24-bit"));
+      const FilteredRows rows(view);
+      const Bytes expected = RowsPicture::ExpectedRows(view);
+      ASSERT_EQ(rows.Size(), expected.size());
+      for (size_t offset = 0; offset < expected.size(); ++offset) {
+        for (size_t size = 1; offset + size <= expected.size(); ++size) {
+          Bytes out(size + 1, 0xCD);
+          rows.Read(offset, size, out.data());
+          ASSERT_TRUE(std::equal(out.begin(), out.end() - 1, expected.begin() + static_cast<ptrdiff_t>(offset)))
+              << "offset " << offset << ", size " << size;
+          ASSERT_EQ(out.back(), 0xCD) << "wrote past the range";
+        }
+      }
+    }
+  }
 }
 
 // Matches reaching into the previous chunk only decode right when each chunk
 // was primed with the true data before it; the chunks here are longer than
 // the 32 KiB window.
 TEST(ParallelDeflateTest, InflatesToTheRowsForEveryChunkCount) {
-  const Picture picture(200, 900, 1);
+  const RowsPicture picture(200, 900, 1);
   for (size_t chunks = 1; chunks <= 16; ++chunks) {
     SCOPED_TRACE("chunks " + std::to_string(chunks));
     ExpectInflatesToTheRows(picture, chunks);
@@ -122,7 +148,7 @@ TEST(ParallelDeflateTest, InflatesToTheRowsWhereverACutFallsInARow) {
           if (!cut_there) continue;
           SCOPED_TRACE("cut " + std::to_string(wanted) + ", chunks " + std::to_string(chunks) +
                        ", " + std::to_string(width) + " x " + std::to_string(height));
-          ExpectInflatesToTheRows(Picture(width, height, static_cast<unsigned>(width * height)), chunks);
+          ExpectInflatesToTheRows(RowsPicture(width, height, static_cast<unsigned>(width * height)), chunks);
           ++pictures;
           break;
         }
@@ -135,7 +161,7 @@ TEST(ParallelDeflateTest, InflatesToTheRowsWhereverACutFallsInARow) {
 // The bytes depend on the data and the chunk count only, never on the
 // threads that compressed them.
 TEST(ParallelDeflateTest, SameBytesWhateverTheThreads) {
-  const Picture picture(301, 700, 7);
+  const RowsPicture picture(301, 700, 7);
   const Bytes one = Compress(picture.Rows(), 9, 1);
   EXPECT_EQ(Compress(picture.Rows(), 9, 2), one);
   EXPECT_EQ(Compress(picture.Rows(), 9, 16), one);
@@ -146,7 +172,7 @@ TEST(ParallelDeflateTest, SmallDataIsOneChunkWithoutThreads) {
   EXPECT_EQ(DeflateChunkCount(1), 1u);
   EXPECT_EQ(DeflateChunkCount(kParallelDeflateMinBytes - 1), 1u);
   EXPECT_GT(DeflateChunkCount(kParallelDeflateMinBytes * 16), 1u);
-  const Picture picture(100, 100, 3);
+  const RowsPicture picture(100, 100, 3);
   const FilteredRows rows = picture.Rows();
   ParallelDeflate stream(rows.Size(), [&rows](size_t offset, size_t size, uint8_t* out) {
     rows.Read(offset, size, out);
@@ -160,7 +186,7 @@ TEST(ParallelDeflateTest, SmallDataIsOneChunkWithoutThreads) {
 // The Adler-32 joined from the chunks' own is the one of the whole data, so a
 // damaged one is refused.
 TEST(ParallelDeflateTest, ZlibCatchesADamagedJoinedChecksum) {
-  const Picture picture(250, 400, 11);
+  const RowsPicture picture(250, 400, 11);
   Bytes stream = Compress(picture.Rows(), 5, 2);
   ASSERT_EQ(InflateAll(stream).status, Z_STREAM_END);
   stream[stream.size() - 2] ^= 0x10;
@@ -172,7 +198,7 @@ TEST(ParallelDeflateTest, ZlibCatchesADamagedJoinedChecksum) {
 // Leaving before the end stops the threads and waits for them, before the
 // data they read goes.
 TEST(ParallelDeflateTest, StoppingEarlyJoinsTheThreads) {
-  const Picture picture(500, 900, 5);
+  const RowsPicture picture(500, 900, 5);
   const FilteredRows rows = picture.Rows();
   ParallelDeflate stream(rows.Size(), [&rows](size_t offset, size_t size, uint8_t* out) {
     rows.Read(offset, size, out);

@@ -1,19 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codecs/png/png_codec.h"
 #include "codecs/png/tests/png_test_files.h"
-#include "image/image_decoder.h"
-#include "image/image_loading.h"
-#include "image/image_table.h"
-#include "image/memory_limit.h"
-#include "platform/picture_files.h"
 
 namespace wt {
 namespace {
@@ -24,38 +20,16 @@ using testing::ChunkPlace;
 using testing::MakePng;
 using testing::PngChunk;
 
-class PngDecoderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InitDecoderList();
-    InitImageStore();
-    ASSERT_TRUE(RegisterDecoder(&PngDecoderRecord()));
-  }
-  void TearDown() override {
-    ReleaseAllImages();
-    SetPixelMemoryLimit(0);
-  }
-
-  // Loads the file into slot 0: the bitmap, or null when the load failed.
-  const Bitmap* Load(const std::string& path) {
-    if (LoadImageFile(0, path.c_str()) == 0) return nullptr;
-    const Image* image = ImageHandleOf(0);
-    return IsBitmap(image) ? static_cast<const Bitmap*>(image) : nullptr;
-  }
-  const Bitmap* LoadBytes(const Bytes& bytes) {
-    const std::string path = folder_.Path("picture.png");
-    if (!testing::WriteFileBytes(path, bytes)) return nullptr;
-    return Load(path);
-  }
-
-  testing::TempFolder folder_;
-};
+Result<Picture> Decode(const Bytes& bytes, const Limits& limits = {}) {
+  return DecodePng(MemorySource(bytes), limits);
+}
 
 // The pixel bytes of a bitmap's rows, without the padding.
 std::vector<uint8_t> PixelBytes(const Bitmap& bitmap) {
-  const size_t row_bytes = static_cast<size_t>(bitmap.Width()) * static_cast<size_t>(bitmap.BitsPerPixel() / 8);
+  const size_t row_bytes =
+      static_cast<size_t>(bitmap.width()) * static_cast<size_t>(BytesPerPixel(bitmap.format()));
   std::vector<uint8_t> bytes;
-  for (int32_t y = 0; y < bitmap.Height(); ++y) {
+  for (int32_t y = 0; y < bitmap.height(); ++y) {
     bytes.insert(bytes.end(), bitmap.Row(y), bitmap.Row(y) + row_bytes);
   }
   return bytes;
@@ -93,44 +67,46 @@ struct SampleCase {
   int colour_type;
   std::vector<std::vector<uint16_t>> rows;  // three pixels a row
   std::vector<PngChunk> extra;
-  int bits_per_pixel;
+  PixelFormat format;
   std::vector<uint8_t> pixels;  // blue, green, red (, alpha), top row first
 };
 
 const std::vector<SampleCase>& SampleCases() {
+  constexpr PixelFormat k24 = PixelFormat::kBgr24;
+  constexpr PixelFormat k32 = PixelFormat::kBgra32;
   const Bytes grey_key = {0, 1};
   static const std::vector<SampleCase> cases = {
-      {"rgb8, two rows", 8, 2, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}}, {}, 24,
+      {"rgb8, two rows", 8, 2, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}}, {}, k24,
        {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16}},
-      {"rgb8 with tRNS keeps 3 bytes", 8, 2, {{1, 2, 3, 4, 5, 6, 7, 8, 9}}, {{"tRNS", {0, 1, 0, 2, 0, 3}}}, 24,
+      {"rgb8 with tRNS keeps 3 bytes", 8, 2, {{1, 2, 3, 4, 5, 6, 7, 8, 9}}, {{"tRNS", {0, 1, 0, 2, 0, 3}}}, k24,
        {3, 2, 1, 6, 5, 4, 9, 8, 7}},
-      {"rgb16 keeps the high byte", 16, 2, {{0x01FF, 0x0280, 0x0301, 0xFF00, 0x80FF, 0x0001, 0, 0xFFFF, 0x7F80}}, {}, 24,
+      {"rgb16 keeps the high byte", 16, 2, {{0x01FF, 0x0280, 0x0301, 0xFF00, 0x80FF, 0x0001, 0, 0xFFFF, 0x7F80}}, {}, k24,
        {3, 2, 1, 0, 0x80, 0xFF, 0x7F, 0xFF, 0}},
-      {"rgba8", 8, 6, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}, {}, 32,
+      {"rgba8", 8, 6, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}, {}, k32,
        {3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12}},
-      {"rgba16", 16, 6, {{0x0102, 0x0304, 0x0506, 0x0708, 0xF0FF, 0xE0FF, 0xD0FF, 0xC0FF, 0, 0, 0, 0xFFFF}}, {}, 32,
+      {"rgba16", 16, 6, {{0x0102, 0x0304, 0x0506, 0x0708, 0xF0FF, 0xE0FF, 0xD0FF, 0xC0FF, 0, 0, 0, 0xFFFF}}, {}, k32,
        {5, 3, 1, 7, 0xD0, 0xE0, 0xF0, 0xC0, 0, 0, 0, 0xFF}},
-      {"grey1 with tRNS", 1, 0, {{1, 0, 1}}, {{"tRNS", grey_key}}, 24,
+      {"grey1 with tRNS", 1, 0, {{1, 0, 1}}, {{"tRNS", grey_key}}, k24,
        {255, 255, 255, 0, 0, 0, 255, 255, 255}},
-      {"grey2 with tRNS", 2, 0, {{1, 2, 3}}, {{"tRNS", grey_key}}, 24,
+      {"grey2 with tRNS", 2, 0, {{1, 2, 3}}, {{"tRNS", grey_key}}, k24,
        {85, 85, 85, 170, 170, 170, 255, 255, 255}},
-      {"grey4", 4, 0, {{1, 8, 15}}, {}, 24, {17, 17, 17, 136, 136, 136, 255, 255, 255}},
-      {"grey8 with tRNS", 8, 0, {{0, 128, 255}}, {{"tRNS", {0, 128}}}, 24,
+      {"grey4", 4, 0, {{1, 8, 15}}, {}, k24, {17, 17, 17, 136, 136, 136, 255, 255, 255}},
+      {"grey8 with tRNS", 8, 0, {{0, 128, 255}}, {{"tRNS", {0, 128}}}, k24,
        {0, 0, 0, 128, 128, 128, 255, 255, 255}},
-      {"grey16", 16, 0, {{0x12FF, 0x8000, 0xFF01}}, {}, 24, {0x12, 0x12, 0x12, 0x80, 0x80, 0x80, 0xFF, 0xFF, 0xFF}},
-      {"grey alpha8", 8, 4, {{10, 200, 20, 0, 30, 255}}, {}, 32,
+      {"grey16", 16, 0, {{0x12FF, 0x8000, 0xFF01}}, {}, k24, {0x12, 0x12, 0x12, 0x80, 0x80, 0x80, 0xFF, 0xFF, 0xFF}},
+      {"grey alpha8", 8, 4, {{10, 200, 20, 0, 30, 255}}, {}, k32,
        {10, 10, 10, 200, 20, 20, 20, 0, 30, 30, 30, 255}},
-      {"grey alpha16", 16, 4, {{0x0AFF, 0xC801, 0x14FF, 0x00FF, 0xFFFF, 0xFF00}}, {}, 32,
+      {"grey alpha16", 16, 4, {{0x0AFF, 0xC801, 0x14FF, 0x00FF, 0xFFFF, 0xFF00}}, {}, k32,
        {10, 10, 10, 200, 20, 20, 20, 0, 255, 255, 255, 255}},
       {"palette8 with tRNS drops it", 8, 3, {{2, 0, 1}},
-       {{"PLTE", {255, 0, 0, 0, 255, 0, 0, 0, 255}}, {"tRNS", {0, 128}}}, 24,
+       {{"PLTE", {255, 0, 0, 0, 255, 0, 0, 0, 255}}, {"tRNS", {0, 128}}}, k24,
        {255, 0, 0, 0, 0, 255, 0, 255, 0}},
-      {"palette1", 1, 3, {{1, 0, 1}}, {{"PLTE", {10, 20, 30, 40, 50, 60}}}, 24,
+      {"palette1", 1, 3, {{1, 0, 1}}, {{"PLTE", {10, 20, 30, 40, 50, 60}}}, k24,
        {60, 50, 40, 30, 20, 10, 60, 50, 40}},
       {"palette2 with tRNS", 2, 3, {{3, 1, 2}},
-       {{"PLTE", {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 5, 6}}, {"tRNS", {0, 0, 0, 0}}}, 24,
+       {{"PLTE", {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 5, 6}}, {"tRNS", {0, 0, 0, 0}}}, k24,
        {6, 5, 4, 2, 2, 2, 3, 3, 3}},
-      {"palette4", 4, 3, {{0, 1, 1}}, {{"PLTE", {9, 8, 7, 1, 2, 3}}}, 24, {7, 8, 9, 3, 2, 1, 3, 2, 1}},
+      {"palette4", 4, 3, {{0, 1, 1}}, {{"PLTE", {9, 8, 7, 1, 2, 3}}}, k24, {7, 8, 9, 3, 2, 1, 3, 2, 1}},
   };
   return cases;
 }
@@ -138,18 +114,21 @@ const std::vector<SampleCase>& SampleCases() {
 // Pixels the test chose come out as the rules say: every sample at 8 bits
 // (the high byte of 16), grey in all three channels, palettes looked up,
 // transparency only as the alpha of colour types 4 and 6.
-TEST_F(PngDecoderTest, SamplesBecomeBlueGreenRedBytes) {
+TEST(PngDecoderTest, SamplesBecomeBlueGreenRedBytes) {
   for (const SampleCase& c : SampleCases()) {
     SCOPED_TRACE(c.name);
     const auto height = static_cast<uint32_t>(c.rows.size());
-    const Bitmap* bitmap = LoadBytes(MakePng(3, height, c.bit_depth, c.colour_type,
-                                             Scanlines(c.bit_depth, c.rows), c.extra));
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(bitmap->Width(), 3);
-    EXPECT_EQ(bitmap->Height(), static_cast<int32_t>(height));
-    EXPECT_EQ(bitmap->BitsPerPixel(), c.bits_per_pixel);
-    EXPECT_EQ(bitmap->Stride(), DecodeStride(3, c.bits_per_pixel));
-    EXPECT_EQ(PixelBytes(*bitmap), c.pixels);
+    const Result<Picture> picture =
+        Decode(MakePng(3, height, c.bit_depth, c.colour_type, Scanlines(c.bit_depth, c.rows), c.extra));
+    ASSERT_TRUE(picture.ok()) << picture.status().cause();
+    const Bitmap& bitmap = picture.value().pixels;
+    EXPECT_EQ(bitmap.width(), 3);
+    EXPECT_EQ(bitmap.height(), static_cast<int32_t>(height));
+    EXPECT_EQ(bitmap.format(), c.format);
+    EXPECT_EQ(bitmap.stride(), BitmapStride(3, c.format));
+    EXPECT_EQ(PixelBytes(bitmap), c.pixels);
+    EXPECT_TRUE(picture.value().warnings.empty());
+    EXPECT_FALSE(picture.value().keep_whole);
   }
 }
 
@@ -161,6 +140,10 @@ std::vector<fs::path> SuiteFiles(bool corrupt) {
     if ((name[0] == 'x') == corrupt) files.push_back(fs::path(PngSuite()) / name);
   }
   return files;
+}
+
+Result<Picture> DecodeFile(const fs::path& file) {
+  return Decode(testing::ReadFileBytes(file));
 }
 
 // Width, height and colour type from the IHDR, read by hand.
@@ -175,34 +158,66 @@ SuiteHeader HeaderOf(const fs::path& file) {
 }
 
 // Pixel values are compared with an independent decoder end to end; here
-// every good file loads at its own size and depth.
-TEST_F(PngDecoderTest, EveryGoodSuiteFileLoads) {
+// every good file loads at its own size and layout.
+TEST(PngDecoderTest, EveryGoodSuiteFileLoads) {
   const std::vector<fs::path> files = SuiteFiles(false);
   ASSERT_GT(files.size(), 100u) << "PngSuite not found under " << PngSuite();
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    const Bitmap* bitmap = Load(file.string());
-    ASSERT_NE(bitmap, nullptr);
+    const Result<Picture> picture = DecodeFile(file);
+    ASSERT_TRUE(picture.ok()) << picture.status().cause();
+    const Bitmap& bitmap = picture.value().pixels;
     const SuiteHeader header = HeaderOf(file);
-    EXPECT_EQ(bitmap->Width(), header.width);
-    EXPECT_EQ(bitmap->Height(), header.height);
-    EXPECT_EQ(bitmap->BitsPerPixel(), (header.colour_type & 4) != 0 ? 32 : 24);
+    EXPECT_EQ(bitmap.width(), header.width);
+    EXPECT_EQ(bitmap.height(), header.height);
+    EXPECT_EQ(bitmap.format(),
+              (header.colour_type & 4) != 0 ? PixelFormat::kBgra32 : PixelFormat::kBgr24);
   }
 }
 
-TEST_F(PngDecoderTest, EveryCorruptSuiteFileIsRefused) {
+// A broken signature is not a PNG at all; anything else broken is a damaged
+// PNG whose cause is libpng's own text.
+TEST(PngDecoderTest, EveryCorruptSuiteFileIsRefusedWithItsCause) {
+  struct Expected {
+    StatusCode code;
+    const char* cause;
+  };
+  const std::map<std::string, Expected> expected = {
+      {"xc1n0g08.png", {StatusCode::kDamaged, "PNG: Invalid IHDR data"}},
+      {"xc9n2c08.png", {StatusCode::kDamaged, "PNG: Invalid IHDR data"}},
+      {"xcrn0g04.png", {StatusCode::kUnknownFormat, "not a PNG file"}},
+      {"xcsn0g01.png", {StatusCode::kDamaged, "PNG: IDAT: CRC error"}},
+      {"xd0n2c08.png", {StatusCode::kDamaged, "PNG: Invalid IHDR data"}},
+      {"xd3n2c08.png", {StatusCode::kDamaged, "PNG: Invalid IHDR data"}},
+      {"xd9n2c08.png", {StatusCode::kDamaged, "PNG: Invalid IHDR data"}},
+      {"xdtn0g01.png", {StatusCode::kDamaged, "PNG: IEND: out of place"}},
+      {"xhdn0g08.png", {StatusCode::kDamaged, "PNG: IHDR: CRC error"}},
+      {"xlfn0g04.png", {StatusCode::kUnknownFormat, "not a PNG file"}},
+      {"xs1n0g01.png", {StatusCode::kUnknownFormat, "not a PNG file"}},
+      {"xs2n0g01.png", {StatusCode::kUnknownFormat, "not a PNG file"}},
+      {"xs4n0g01.png", {StatusCode::kUnknownFormat, "not a PNG file"}},
+      {"xs7n0g01.png", {StatusCode::kUnknownFormat, "not a PNG file"}},
+  };
   const std::vector<fs::path> files = SuiteFiles(true);
   ASSERT_GE(files.size(), 14u) << "PngSuite not found under " << PngSuite();
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    EXPECT_EQ(LoadImageFile(0, file.string().c_str()), 0);
-    EXPECT_EQ(ImageHandleOf(0), nullptr);
+    const Result<Picture> picture = DecodeFile(file);
+    ASSERT_FALSE(picture.ok());
+    const auto it = expected.find(file.filename().string());
+    if (it == expected.end()) {
+      EXPECT_EQ(picture.status().code(), StatusCode::kDamaged) << picture.status().cause();
+      EXPECT_EQ(picture.status().cause().rfind("PNG: ", 0), 0u) << picture.status().cause();
+      continue;
+    }
+    EXPECT_EQ(picture.status().code(), it->second.code);
+    EXPECT_EQ(picture.status().cause(), it->second.cause);
   }
 }
 
 // Adam7 passes land at their final places: an interlaced file and its
 // non-interlaced twin give the same rows.
-TEST_F(PngDecoderTest, InterlacedFilesEqualTheirTwins) {
+TEST(PngDecoderTest, InterlacedFilesEqualTheirTwins) {
   int pairs = 0;
   for (const fs::path& file : SuiteFiles(false)) {
     std::string twin = file.filename().string();
@@ -210,12 +225,10 @@ TEST_F(PngDecoderTest, InterlacedFilesEqualTheirTwins) {
     twin[3] = 'n';
     if (!fs::exists(file.parent_path() / twin)) continue;
     SCOPED_TRACE(file.filename().string());
-    const Bitmap* interlaced = Load(file.string());
-    ASSERT_NE(interlaced, nullptr);
-    const std::vector<uint8_t> expected = PixelBytes(*interlaced);
-    const Bitmap* plain = Load((file.parent_path() / twin).string());
-    ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(PixelBytes(*plain), expected);
+    const Result<Picture> interlaced = DecodeFile(file);
+    const Result<Picture> plain = DecodeFile(file.parent_path() / twin);
+    ASSERT_TRUE(interlaced.ok() && plain.ok());
+    EXPECT_EQ(PixelBytes(plain.value().pixels), PixelBytes(interlaced.value().pixels));
     ++pairs;
   }
   EXPECT_GE(pairs, 30);
@@ -228,9 +241,9 @@ struct NoisePicture {
   std::vector<uint8_t> pixels;  // blue, green, red, top row first
   ChunkPlace idat;
 };
-NoisePicture MakeNoisePicture() {
+NoisePicture MakeNoisePicture(unsigned seed = 7) {
   NoisePicture picture;
-  std::mt19937 random(7);
+  std::mt19937 random(seed);
   Bytes scanlines;
   for (uint32_t y = 0; y < picture.height; ++y) {
     scanlines.push_back(0);
@@ -248,20 +261,26 @@ NoisePicture MakeNoisePicture() {
   return picture;
 }
 
-// A file cut anywhere in its image data is refused, not stored half decoded.
-TEST_F(PngDecoderTest, TruncatedImageDataIsRefused) {
+void ExpectDamaged(const Result<Picture>& picture, const std::string& cause) {
+  ASSERT_FALSE(picture.ok());
+  EXPECT_EQ(picture.status().code(), StatusCode::kDamaged);
+  EXPECT_EQ(picture.status().cause(), cause);
+}
+
+// A file cut anywhere in its image data is refused, not kept half decoded.
+TEST(PngDecoderTest, TruncatedImageDataIsRefused) {
   const NoisePicture picture = MakeNoisePicture();
   ASSERT_GT(picture.idat.length, 3000u);
   for (size_t cut = picture.idat.offset; cut < picture.idat.End(); cut += 97) {
     SCOPED_TRACE(cut);
     const Bytes cut_file(picture.file.begin(), picture.file.begin() + static_cast<ptrdiff_t>(cut));
-    EXPECT_EQ(LoadBytes(cut_file), nullptr);
+    ExpectDamaged(Decode(cut_file), "PNG: unexpected end of file");
   }
   const Bytes without_crc(picture.file.begin(), picture.file.begin() + static_cast<ptrdiff_t>(picture.idat.End() - 1));
-  EXPECT_EQ(LoadBytes(without_crc), nullptr);
+  ExpectDamaged(Decode(without_crc), "PNG: unexpected end of file");
 }
 
-TEST_F(PngDecoderTest, DamagedImageDataIsRefused) {
+TEST(PngDecoderTest, DamagedImageDataIsRefused) {
   const NoisePicture picture = MakeNoisePicture();
   const ChunkPlace& idat = picture.idat;
   struct Damage {
@@ -269,19 +288,26 @@ TEST_F(PngDecoderTest, DamagedImageDataIsRefused) {
     size_t at;  // byte to change
     uint8_t xor_mask;
     bool fix_crc;
+    const char* cause;
   };
   const Damage damages[] = {
-      {"bad CRC", idat.End() - 1, 0x01, false},
-      {"one bit in the middle, CRC fixed", idat.DataOffset() + idat.length / 2, 0x10, true},
-      {"invalid deflate block type", idat.DataOffset() + 2, 0x06, true},
-      {"wrong zlib check value", idat.End() - 5, 0x01, true},
+      {"bad CRC", idat.End() - 1, 0x01, false, "PNG: IDAT: CRC error"},
+      {"one bit in the middle, CRC fixed", idat.DataOffset() + idat.length / 2, 0x10, true, nullptr},
+      {"invalid deflate block type", idat.DataOffset() + 2, 0x06, true, "PNG: IDAT: invalid block type"},
+      {"wrong zlib check value", idat.End() - 5, 0x01, true, "PNG: IDAT: incorrect data check"},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.name);
     Bytes file = picture.file;
     file[damage.at] ^= damage.xor_mask;
     if (damage.fix_crc) testing::FixCrc(&file, idat);
-    EXPECT_EQ(LoadBytes(file), nullptr);
+    const Result<Picture> decoded = Decode(file);
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_EQ(decoded.status().code(), StatusCode::kDamaged);
+    // Where one bit lands decides which of zlib's complaints comes.
+    if (damage.cause != nullptr) {
+      EXPECT_EQ(decoded.status().cause(), damage.cause);
+    }
   }
 
   // The end of the zlib stream in an IDAT of its own is checked only after
@@ -305,13 +331,15 @@ TEST_F(PngDecoderTest, DamagedImageDataIsRefused) {
       file.insert(file.end(), chunk.begin(), chunk.end());
     }
     file.insert(file.end(), picture.file.begin() + static_cast<ptrdiff_t>(idat.End()), picture.file.end());
-    EXPECT_EQ(LoadBytes(file), nullptr);
+    const Result<Picture> decoded = Decode(file);
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_EQ(decoded.status().code(), StatusCode::kDamaged);
   }
 }
 
 // The end of the file is never read: what follows the image data cannot
 // spoil a picture that decoded to its end.
-TEST_F(PngDecoderTest, WhatFollowsTheImageDataDoesNotMatter) {
+TEST(PngDecoderTest, WhatFollowsTheImageDataDoesNotMatter) {
   const NoisePicture picture = MakeNoisePicture();
   const auto idat_end = picture.file.begin() + static_cast<ptrdiff_t>(picture.idat.End());
   Bytes broken_text = testing::EncodeChunk("tEXt", {'a', 0, 'b'});
@@ -328,79 +356,105 @@ TEST_F(PngDecoderTest, WhatFollowsTheImageDataDoesNotMatter) {
   };
   for (const auto& [name, file] : files) {
     SCOPED_TRACE(name);
-    const Bitmap* bitmap = LoadBytes(file);
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(PixelBytes(*bitmap), picture.pixels);
+    const Result<Picture> decoded = Decode(file);
+    ASSERT_TRUE(decoded.ok()) << decoded.status().cause();
+    EXPECT_EQ(PixelBytes(decoded.value().pixels), picture.pixels);
   }
 }
 
-TEST_F(PngDecoderTest, SizesBeyondTheMemoryLimitAreRefusedAtTheProbe) {
-  const NoisePicture picture = MakeNoisePicture();
-  SetPixelMemoryLimit(PictureMemoryNeed(picture.width, picture.height, 24) - 1);
-  EXPECT_EQ(LoadBytes(picture.file), nullptr);
-  SetPixelMemoryLimit(PictureMemoryNeed(picture.width, picture.height, 24));
-  EXPECT_NE(LoadBytes(picture.file), nullptr);
-  SetPixelMemoryLimit(0);
-
-  // A header that claims a million by a million pixels (libpng's own limit)
-  // over a few bytes of data.
-  const Bytes huge = MakePng(1000000, 1000000, 8, 6, Bytes(5, 0));
-  std::FILE* stream = OpenMemoryStream(huge.data(), huge.size());
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(PngDecoderRecord().Probe(stream, nullptr, ""), 0);
-  std::fclose(stream);
-  EXPECT_EQ(LoadBytes(huge), nullptr);
-  // Beyond libpng's limit.
-  EXPECT_EQ(LoadBytes(MakePng(1000001, 1, 8, 2, Bytes(5, 0))), nullptr);
+Limits MemoryLimit(uint64_t bytes) {
+  Limits limits;
+  limits.pixel_memory = bytes;
+  return limits;
 }
 
-TEST_F(PngDecoderTest, OtherFilesAreRefusedByTheProbe) {
+// The check comes after the header, before any pixel memory: 24 bits a
+// pixel for colour types without alpha, 32 with.
+TEST(PngDecoderTest, SizesBeyondTheMemoryLimitAreRefused) {
+  const NoisePicture picture = MakeNoisePicture();
+  const uint64_t need24 = PictureMemoryNeed(picture.width, picture.height, 24);
+  const Result<Picture> refused = Decode(picture.file, MemoryLimit(need24 - 1));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.status().code(), StatusCode::kTooLarge);
+  EXPECT_EQ(refused.status().cause(), "40 × 30 is beyond the memory limit");
+  EXPECT_TRUE(Decode(picture.file, MemoryLimit(need24)).ok());
+
+  const Bytes rgba = MakePng(40, 30, 8, 6, Bytes(30 * (1 + 40 * 4), 0));
+  const uint64_t need32 = PictureMemoryNeed(40, 30, 32);
+  EXPECT_EQ(Decode(rgba, MemoryLimit(need32 - 1)).status().code(), StatusCode::kTooLarge);
+  EXPECT_TRUE(Decode(rgba, MemoryLimit(need32)).ok());
+
+  // A header that claims a million by a million pixels (libpng's own limit)
+  // over a few bytes of data is refused before its pixels exist.
+  const Result<Picture> huge = Decode(MakePng(1000000, 1000000, 8, 6, Bytes(5, 0)));
+  EXPECT_EQ(huge.status().code(), StatusCode::kTooLarge);
+  EXPECT_EQ(huge.status().cause(), "1000000 × 1000000 is beyond the memory limit");
+  // Beyond libpng's limit.
+  ExpectDamaged(Decode(MakePng(1000001, 1, 8, 2, Bytes(5, 0))), "PNG: Invalid IHDR data");
+}
+
+TEST(PngDecoderTest, OtherFilesAreNotPng) {
   const Bytes starts[] = {
       {},
       {0x89, 'P', 'N', 'G', 0x0D},
       {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0},
+  };
+  for (const Bytes& start : starts) {
+    SCOPED_TRACE(start.size());
+    EXPECT_FALSE(HasPngSignature(start));
+    const Result<Picture> decoded = Decode(start);
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_EQ(decoded.status().code(), StatusCode::kUnknownFormat);
+  }
+  // The signature alone, or with half a header, is a PNG cut short.
+  const Bytes cut_short[] = {
       {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A},
       {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'},
   };
-  const std::string path = folder_.Path("other");
-  for (const Bytes& start : starts) {
+  for (const Bytes& start : cut_short) {
     SCOPED_TRACE(start.size());
-    ASSERT_TRUE(testing::WriteFileBytes(path, start));
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(PngDecoderRecord().Probe(stream, nullptr, path.c_str()), 0);
-    std::fclose(stream);
+    EXPECT_TRUE(HasPngSignature(start));
+    ExpectDamaged(Decode(start), "PNG: unexpected end of file");
   }
 }
 
-// The loader may probe without decoding (it gave up on the bitmap); the next
-// probe drops what the first one held.
-TEST_F(PngDecoderTest, AProbeWithoutADecodeIsDropped) {
+// An icon's PNG entry is read through a window on the icon file: the bytes
+// around it are never seen, and a window that ends early cuts the picture
+// short even where the file goes on.
+TEST(PngDecoderTest, APictureInsideAnotherFileDecodesThroughAWindow) {
   const NoisePicture picture = MakeNoisePicture();
-  const std::string path = folder_.Path("noise.png");
-  ASSERT_TRUE(testing::WriteFileBytes(path, picture.file));
-  ASSERT_EQ(ProbeDecoders(path.c_str()), 1);
-  ASSERT_EQ(ProbeDecoders(path.c_str()), 1);
-  const std::unique_ptr<Bitmap> bitmap = BuildDecodedBitmap(1, 0);
-  ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(PixelBytes(*bitmap), picture.pixels);
-  EXPECT_EQ(PngDecoderRecord().Width(), picture.width);
-  EXPECT_EQ(PngDecoderRecord().Height(), picture.height);
-  // A decode without a probe before it has nothing to decode.
-  std::vector<uint8_t> buffer(DecodeStride(picture.width, 24) * picture.height);
-  EXPECT_EQ(PngDecoderRecord().Decode(buffer.data(), DecodeStride(picture.width, 24), 0), 0);
+  Bytes icon(1000 + picture.file.size() + 500, 0x55);
+  std::fill_n(icon.begin(), 1000, 0xEE);
+  std::copy(picture.file.begin(), picture.file.end(), icon.begin() + 1000);
+  const MemorySource base(icon);
+
+  const Result<Picture> whole =
+      DecodePng(WindowSource(base, 1000, picture.file.size()), Limits{});
+  ASSERT_TRUE(whole.ok()) << whole.status().cause();
+  EXPECT_EQ(PixelBytes(whole.value().pixels), picture.pixels);
+
+  const Result<Picture> cut = DecodePng(WindowSource(base, 1000, picture.idat.End() - 100), Limits{});
+  ExpectDamaged(cut, "PNG: unexpected end of file");
 }
 
-// A picture embedded in another file (an icon's PNG entry) is read from a
-// memory stream.
-TEST_F(PngDecoderTest, EmbeddedPictureDecodesFromAMemoryStream) {
-  NoisePicture picture = MakeNoisePicture();
-  std::FILE* stream = OpenMemoryStream(picture.file.data(), picture.file.size());
-  ASSERT_NE(stream, nullptr);
-  const std::unique_ptr<Bitmap> bitmap = DecodeEmbeddedPicture(stream);
-  std::fclose(stream);
-  ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(PixelBytes(*bitmap), picture.pixels);
+// Each decode has its own structures and context: decodes on several
+// threads at once each get their own picture.
+TEST(PngDecoderTest, DecodesOnSeveralThreadsShareNothing) {
+  std::vector<NoisePicture> pictures;
+  for (unsigned seed = 1; seed <= 4; ++seed) pictures.push_back(MakeNoisePicture(seed));
+  std::vector<int> matches(pictures.size(), 0);
+  {
+    std::vector<std::jthread> threads;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      threads.emplace_back([&pictures, &matches, i] {
+        for (int round = 0; round < 20; ++round) {
+          const Result<Picture> decoded = Decode(pictures[i].file);
+          if (decoded.ok() && PixelBytes(decoded.value().pixels) == pictures[i].pixels) ++matches[i];
+        }
+      });
+    }
+  }
+  for (size_t i = 0; i < pictures.size(); ++i) EXPECT_EQ(matches[i], 20) << "picture " << i;
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "codecs/png/png_codec.h"
 #include "codecs/png/tests/png_test_files.h"
-#include "image/image_decoder.h"
-#include "image/image_loading.h"
-#include "image/image_table.h"
+#include "tests/support/icc_test_profile.h"
 
 namespace wt {
 namespace {
@@ -19,82 +19,66 @@ using testing::Bytes;
 using testing::ChunkPlace;
 using testing::Get32;
 
-// An EncodeBuffer as the store hands it over: bottom-up rows, one spare row,
-// padding bytes that must never reach the file.
-struct EncodeBuffer {
-  int32_t width = 0;
-  int32_t height = 0;
-  size_t stride = 0;
-  std::vector<uint8_t> bytes;
-
-  const uint8_t* TopRowFirst(int32_t y) const {
-    return bytes.data() + static_cast<size_t>(height - 1 - y) * stride;
-  }
-};
-
-EncodeBuffer MakeBuffer(int32_t width, int32_t height, unsigned seed) {
-  EncodeBuffer buffer{width, height, DecodeStride(static_cast<uint32_t>(width), 24), {}};
-  buffer.bytes.assign(buffer.stride * static_cast<size_t>(height + 1), 0xAB);
+// Smooth structure with noise on it, so zlib has work of both kinds. The
+// padding after each row's pixels holds bytes that must never reach the
+// file, and a 32-bit bitmap's alpha is noise of its own.
+Bitmap MakeBitmap(int32_t width, int32_t height, unsigned seed,
+                  PixelFormat format = PixelFormat::kBgr24) {
+  Bitmap bitmap = Bitmap::Create(width, height, format);
   std::mt19937 random(seed);
+  const size_t pixel_bytes = static_cast<size_t>(BytesPerPixel(format));
   for (int32_t y = 0; y < height; ++y) {
-    uint8_t* row = buffer.bytes.data() + static_cast<size_t>(y) * buffer.stride;
-    for (size_t i = 0; i < static_cast<size_t>(width) * 3; ++i) {
-      // Some smooth structure with noise on it, so zlib has work of both kinds.
-      row[i] = static_cast<uint8_t>((i + static_cast<size_t>(y)) / 7 + random() % 16);
+    uint8_t* row = bitmap.Row(y);
+    for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
+      for (size_t c = 0; c < 3; ++c) {
+        const size_t i = 3 * x + c;
+        row[x * pixel_bytes + c] = static_cast<uint8_t>((i + static_cast<size_t>(y)) / 7 + random() % 16);
+      }
+      if (pixel_bytes == 4) row[x * 4 + 3] = static_cast<uint8_t>(random());
     }
+    for (size_t i = static_cast<size_t>(width) * pixel_bytes; i < bitmap.stride(); ++i) row[i] = 0xAB;
   }
-  return buffer;
+  return bitmap;
 }
 
-int Encode(const std::string& path, const EncodeBuffer& buffer, uint32_t flags = 7,
-           const PictureMetadata& metadata = {}) {
-  return PngEncoderRecord().Encode(path.c_str(), buffer.bytes.data(), buffer.width,
-                                   buffer.height, buffer.stride, flags, &metadata);
+// Blue, green, red of each pixel, top row first.
+std::vector<uint8_t> ColourBytes(const BitmapView& view) {
+  std::vector<uint8_t> bytes;
+  for (int32_t y = 0; y < view.height; ++y) {
+    for (int32_t x = 0; x < view.width; ++x) {
+      const uint8_t* pixel = view.Row(y) + static_cast<size_t>(x) * static_cast<size_t>(view.bytes_per_pixel());
+      bytes.insert(bytes.end(), pixel, pixel + 3);
+    }
+  }
+  return bytes;
 }
 
-class PngEncoderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InitDecoderList();
-    InitImageStore();
-    ASSERT_TRUE(RegisterDecoder(&PngDecoderRecord()));
-  }
-  void TearDown() override { ReleaseAllImages(); }
+// Encodes into a new file at `path` and commits it when the encode worked.
+Status EncodeTo(const std::string& path, const BitmapView& view, const PictureMetadata& metadata = {}) {
+  OutputFile file;
+  if (!file.Open(path)) return Status(StatusCode::kWriteFailed, "cannot open " + path);
+  const Status status = EncodePng(view, metadata, file);
+  if (status.ok() && !file.Commit()) return Status(StatusCode::kWriteFailed, "cannot commit");
+  return status;
+}
 
-  // Decodes the file with our decoder: the picture's rows, top first, 3
-  // bytes a pixel, or nothing when it does not load as a 24-bit picture.
-  std::vector<uint8_t> DecodeBack(const std::string& path) {
-    if (LoadImageFile(0, path.c_str()) == 0) return {};
-    const auto* bitmap = static_cast<const Bitmap*>(ImageHandleOf(0));
-    if (bitmap->BitsPerPixel() != 24) return {};
-    std::vector<uint8_t> pixels;
-    for (int32_t y = 0; y < bitmap->Height(); ++y) {
-      pixels.insert(pixels.end(), bitmap->Row(y), bitmap->Row(y) + bitmap->Width() * 3);
-    }
-    return pixels;
-  }
-
-  testing::TempFolder folder_;
-};
-
-std::vector<uint8_t> TopDownPixels(const EncodeBuffer& buffer) {
-  std::vector<uint8_t> pixels;
-  for (int32_t y = 0; y < buffer.height; ++y) {
-    pixels.insert(pixels.end(), buffer.TopRowFirst(y), buffer.TopRowFirst(y) + buffer.width * 3);
-  }
-  return pixels;
+Result<Picture> DecodeBack(const std::string& path) {
+  const Bytes file = testing::ReadFileBytes(path);
+  return DecodePng(MemorySource(file), Limits{});
 }
 
 // The file holds exactly IHDR (8-bit RGB, not interlaced), IDAT chunks and
 // IEND; its zlib stream holds the rows top first, each unfiltered, in red,
-// green, blue order. Read back by the decoder it gives the buffer's pixels.
-TEST_F(PngEncoderTest, WritesUnfilteredRgbRowsTopFirstAndReadsBackLosslessly) {
+// green, blue order. Read back by the decoder it gives the view's colours.
+TEST(PngEncoderTest, WritesUnfilteredRgbRowsTopFirstAndReadsBackLosslessly) {
+  testing::TempFolder folder;
   for (int32_t width = 1; width <= 9; ++width) {
     for (int32_t height : {1, 2, 5}) {
       SCOPED_TRACE("width " + std::to_string(width) + ", height " + std::to_string(height));
-      const EncodeBuffer buffer = MakeBuffer(width, height, static_cast<unsigned>(width * 10 + height));
-      const std::string path = folder_.Path("~picture.png");
-      ASSERT_EQ(Encode(path, buffer), 1);
+      const Bitmap bitmap = MakeBitmap(width, height, static_cast<unsigned>(width * 10 + height));
+      const BitmapView view = bitmap.View();
+      const std::string path = folder.Path("~picture.png");
+      ASSERT_TRUE(EncodeTo(path, view).ok());
       const Bytes file = testing::ReadFileBytes(path);
 
       const std::vector<ChunkPlace> chunks = testing::ListChunks(file);
@@ -120,61 +104,140 @@ TEST_F(PngEncoderTest, WritesUnfilteredRgbRowsTopFirstAndReadsBackLosslessly) {
       for (int32_t y = 0; y < height; ++y) {
         const uint8_t* stored = rows.data() + static_cast<size_t>(y) * row_size;
         EXPECT_EQ(stored[0], 0) << "filter of row " << y;
-        const uint8_t* expected = buffer.TopRowFirst(y);
+        const uint8_t* expected = view.Row(y);
         for (int32_t x = 0; x < width; ++x) {
           ASSERT_EQ(stored[1 + 3 * x], expected[3 * x + 2]);
           ASSERT_EQ(stored[2 + 3 * x], expected[3 * x + 1]);
           ASSERT_EQ(stored[3 + 3 * x], expected[3 * x]);
         }
       }
-      EXPECT_EQ(DecodeBack(path), TopDownPixels(buffer));
+      const Result<Picture> back = DecodeBack(path);
+      ASSERT_TRUE(back.ok()) << back.status().cause();
+      EXPECT_EQ(ColourBytes(back.value().pixels.View()), ColourBytes(view));
     }
   }
 }
 
-TEST_F(PngEncoderTest, LargePictureReadsBackLosslessly) {
-  const EncodeBuffer buffer = MakeBuffer(2011, 1503, 99);
-  const std::string path = folder_.Path("~large.png");
-  ASSERT_EQ(Encode(path, buffer), 1);
-  EXPECT_EQ(DecodeBack(path), TopDownPixels(buffer));
+TEST(PngEncoderTest, LargePictureReadsBackLosslessly) {
+  testing::TempFolder folder;
+  const Bitmap bitmap = MakeBitmap(2011, 1503, 99);
+  const std::string path = folder.Path("~large.png");
+  ASSERT_TRUE(EncodeTo(path, bitmap.View()).ok());
+  const Result<Picture> back = DecodeBack(path);
+  ASSERT_TRUE(back.ok()) << back.status().cause();
+  EXPECT_EQ(ColourBytes(back.value().pixels.View()), ColourBytes(bitmap.View()));
 }
 
-TEST_F(PngEncoderTest, TheFlagsDoNotChangeTheFile) {
-  const EncodeBuffer buffer = MakeBuffer(17, 5, 3);
-  ASSERT_EQ(Encode(folder_.Path("~a.png"), buffer, 7), 1);
-  ASSERT_EQ(Encode(folder_.Path("~b.png"), buffer, 10), 1);
-  EXPECT_EQ(testing::ReadFileBytes(folder_.Path("~a.png")),
-            testing::ReadFileBytes(folder_.Path("~b.png")));
+// Only the colours count: a 24-bit bitmap, a 32-bit one whatever its alpha,
+// and the same pixels as a part of a larger bitmap of either layout all
+// give the same file. The picture's image data spans several zlib chunks,
+// so their cuts fall inside rows and pixels.
+TEST(PngEncoderTest, TheViewsLayoutDoesNotChangeTheFile) {
+  testing::TempFolder folder;
+  constexpr int32_t kWidth = 701, kHeight = 600;
+  const Bitmap plain = MakeBitmap(kWidth, kHeight, 5);
+  const BitmapView plain_view = plain.View();
+  ASSERT_TRUE(EncodeTo(folder.Path("~plain.png"), plain_view).ok());
+  const Bytes expected = testing::ReadFileBytes(folder.Path("~plain.png"));
+
+  const Rect part{13, 7, kWidth, kHeight};
+  for (const PixelFormat format : {PixelFormat::kBgr24, PixelFormat::kBgra32}) {
+    Bitmap whole = MakeBitmap(kWidth, kHeight, 6, format);
+    Bitmap larger = MakeBitmap(kWidth + 20, kHeight + 15, 8, format);
+    const size_t pixel_bytes = static_cast<size_t>(BytesPerPixel(format));
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const uint8_t* colour = plain_view.Row(y) + 3 * static_cast<size_t>(x);
+        std::copy(colour, colour + 3, whole.Row(y) + pixel_bytes * static_cast<size_t>(x));
+        std::copy(colour, colour + 3,
+                  larger.Row(part.top + y) + pixel_bytes * static_cast<size_t>(part.left + x));
+      }
+    }
+    const std::pair<const char*, BitmapView> views[] = {
+        {"whole", whole.View()},
+        {"part", larger.View().Part(part)},
+    };
+    for (const auto& [name, view] : views) {
+      SCOPED_TRACE(std::string(name) + (format == PixelFormat::kBgra32 ? ", 32-bit" : ", 24-bit"));
+      const std::string path = folder.Path("~view.png");
+      ASSERT_TRUE(EncodeTo(path, view).ok());
+      EXPECT_TRUE(testing::ReadFileBytes(path) == expected);
+    }
+  }
 }
 
-// A failed encode leaves no partial file and keeps the one already there.
-TEST_F(PngEncoderTest, FailureKeepsTheExistingFileAndLeavesNothingBehind) {
-  const std::string path = folder_.Path("~old.png");
+// What PNG holds of the metadata comes back from the file as it went in.
+TEST(PngEncoderTest, MetadataReadsBack) {
+  testing::TempFolder folder;
+  PictureMetadata everything;
+  everything.resolution = {Resolution::Unit::kPerMetre, 11811, 5000};
+  everything.icc_profile = testing::MakeIccProfile("RGB ", 700);
+  everything.orientation = 6;
+  PictureMetadata aspect;
+  aspect.resolution = {Resolution::Unit::kAspect, 4, 3};
+  PictureMetadata gamma_and_chromaticities;
+  gamma_and_chromaticities.png_colour.has_gamma = true;
+  gamma_and_chromaticities.png_colour.gamma = 55555;
+  gamma_and_chromaticities.png_colour.has_chromaticities = true;
+  gamma_and_chromaticities.png_colour.chromaticities = {31270, 32900, 64000, 33000,
+                                                        30000, 60000, 15000, 6000};
+  const Bitmap bitmap = MakeBitmap(5, 4, 1);
+  for (const PictureMetadata& metadata : {PictureMetadata{}, everything, aspect, gamma_and_chromaticities}) {
+    SCOPED_TRACE(static_cast<int>(metadata.resolution.unit));
+    const std::string path = folder.Path("~carried.png");
+    ASSERT_TRUE(EncodeTo(path, bitmap.View(), metadata).ok());
+    const Result<Picture> back = DecodeBack(path);
+    ASSERT_TRUE(back.ok()) << back.status().cause();
+    EXPECT_EQ(back.value().metadata, metadata);
+  }
+}
+
+// The encoder writes into the caller's file and never commits it: the
+// destination appears only at the caller's Commit, and a failed encode,
+// whose file is dropped uncommitted, keeps the file already there.
+TEST(PngEncoderTest, TheCallerCommitsAndAFailureKeepsTheExistingFile) {
+  testing::TempFolder folder;
+  const std::string path = folder.Path("~old.png");
+  const Bitmap small = MakeBitmap(3, 2, 1);
+  {
+    OutputFile file;
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(EncodePng(small.View(), {}, file).ok());
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  EXPECT_TRUE(folder.Names().empty());
+
   const Bytes old = {'o', 'l', 'd'};
   ASSERT_TRUE(testing::WriteFileBytes(path, old));
+  auto expect_refused = [&](const BitmapView& view, const std::string& cause) {
+    OutputFile file;
+    ASSERT_TRUE(file.Open(path));
+    const Status status = EncodePng(view, {}, file);
+    EXPECT_EQ(status.code(), StatusCode::kWriteFailed);
+    EXPECT_EQ(status.cause(), cause);
+  };
 
   // libpng refuses the header: wider than its own limit.
-  EXPECT_EQ(Encode(path, MakeBuffer(1000001, 1, 1)), 0);
+  const Bitmap too_wide = MakeBitmap(1000001, 1, 1);
+  expect_refused(too_wide.View(), "PNG: Invalid IHDR data");
   EXPECT_EQ(testing::ReadFileBytes(path), old);
-  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"~old.png"});
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"~old.png"});
+
+  expect_refused(BitmapView{}, "PNG: no pixels to write");
 
   // The kernel refuses a write half way, as on a full disk.
-  const EncodeBuffer noise = MakeBuffer(300, 300, 5);
+  const Bitmap noise = MakeBitmap(300, 300, 5);
   struct rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 20000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int result = Encode(path, noise);
+  struct rlimit small_limit = saved;
+  small_limit.rlim_cur = 20000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small_limit), 0);
+  expect_refused(noise.View(), "PNG: write failed");
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(result, 0);
   EXPECT_EQ(testing::ReadFileBytes(path), old);
-  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"~old.png"});
-
-  EXPECT_EQ(Encode(folder_.Path("missing/~new.png"), noise), 0);
-  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"~old.png"});
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"~old.png"});
 }
 
 }  // namespace

@@ -65,9 +65,7 @@ TEST_F(OutputFileTest, AbandonedWriteLeavesTheOldFileAndNoTemporary) {
     OutputFile out;
     ASSERT_TRUE(out.Open(target));
     ASSERT_TRUE(out.Write("partial", 7));
-    EXPECT_EQ(OutputFile::Current(), &out);
   }
-  EXPECT_EQ(OutputFile::Current(), nullptr);
   EXPECT_EQ(Read(target), "old");
   EXPECT_EQ(Entries(), 1u);
 }

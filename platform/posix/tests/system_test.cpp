@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "platform/output_permissions.h"
 #include "platform/file_names.h"
@@ -61,17 +62,20 @@ TEST_F(SystemFilesTest, OnlyRegularFilesOpenAsPictures) {
     uint8_t byte = 0;
     EXPECT_TRUE(file.ReadAt(0, &byte, 1));
     EXPECT_EQ(byte, 'x');
-    std::FILE* stream = OpenPictureStream(good.c_str());
-    ASSERT_NE(stream, nullptr) << good;
-    EXPECT_EQ(std::fgetc(stream), 'x');  // an ordinary blocking stream
-    std::fclose(stream);
   }
   // The FIFO has no writer: a blocking open would wait for ever.
-  for (const std::string& bad : {fifo, socket_path, dir_, std::string("/dev/null"),
-                                 dir_ + "/missing.png"}) {
+  const std::pair<std::string, OpenFailure> bad_ones[] = {
+      {fifo, OpenFailure::kNotAFile},
+      {socket_path, OpenFailure::kNotAFile},
+      {dir_, OpenFailure::kFolder},
+      {"/dev/null", OpenFailure::kNotAFile},
+      {dir_ + "/missing.png", OpenFailure::kNoSuchFile},
+      {regular + "/below.png", OpenFailure::kNoSuchFile},
+  };
+  for (const auto& [bad, failure] : bad_ones) {
     PictureFile file;
     EXPECT_FALSE(file.Open(bad.c_str())) << bad;
-    EXPECT_EQ(OpenPictureStream(bad.c_str()), nullptr) << bad;
+    EXPECT_EQ(file.Failure(), failure) << bad;
   }
   close(server);
 }

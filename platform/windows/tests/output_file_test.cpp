@@ -27,14 +27,12 @@ TEST(WindowsOutputFileTest, CommitReplacesTheDestinationAndLeavesNothingElse) {
   std::ofstream(fs::u8path(path), std::ios::binary) << "old";
   OutputFile file;
   ASSERT_TRUE(file.Open(path));
-  EXPECT_EQ(OutputFile::Current(), &file);
   ASSERT_TRUE(file.Write("new bytes", 9));
   EXPECT_EQ(Contents(path), "old");  // untouched until the commit
   EXPECT_EQ(folder.Names().size(), 2u);
   ASSERT_TRUE(file.Commit());
   EXPECT_EQ(Contents(path), "new bytes");
   EXPECT_EQ(folder.Names().size(), 1u);
-  EXPECT_EQ(OutputFile::Current(), nullptr);
 }
 
 TEST(WindowsOutputFileTest, AnAbandonedFileLeavesTheOldOneAsItWas) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "tests/support/test_files.h"
 
@@ -34,32 +35,21 @@ TEST(PictureFilesTest, AnyNameOpensWithEitherSeparator) {
     EXPECT_TRUE(file.ReadAt(2, bytes, 2));
     EXPECT_EQ(bytes[0], 'G');
     EXPECT_FALSE(file.ReadAt(3, bytes, 2));  // past the end
-    std::FILE* stream = OpenPictureStream(name.c_str());
-    ASSERT_NE(stream, nullptr) << name;
-    EXPECT_EQ(std::fgetc(stream), 'P');
-    std::fclose(stream);
   }
 }
 
 TEST(PictureFilesTest, FoldersAndMissingFilesAreRefused) {
   const wt::testing::TempFolder folder;
-  for (const std::string& bad : {folder.path(), folder.Path("missing.png"), std::string("NUL")}) {
+  const std::pair<std::string, OpenFailure> bad_ones[] = {
+      {folder.path(), OpenFailure::kFolder},
+      {folder.Path("missing.png"), OpenFailure::kNoSuchFile},
+      {"NUL", OpenFailure::kNotAFile},
+  };
+  for (const auto& [bad, failure] : bad_ones) {
     PictureFile file;
     EXPECT_FALSE(file.Open(bad.c_str())) << bad;
-    EXPECT_EQ(OpenPictureStream(bad.c_str()), nullptr) << bad;
+    EXPECT_EQ(file.Failure(), failure) << bad;
   }
-}
-
-TEST(PictureFilesTest, AMemoryStreamReadsItsBytes) {
-  const uint8_t bytes[] = {1, 2, 3, 0, 5};
-  std::FILE* stream = OpenMemoryStream(bytes, sizeof bytes);
-  ASSERT_NE(stream, nullptr);
-  uint8_t back[8] = {};
-  EXPECT_EQ(std::fread(back, 1, sizeof back, stream), sizeof bytes);
-  EXPECT_EQ(back[4], 5);
-  EXPECT_EQ(std::fseek(stream, 1, SEEK_SET), 0);
-  EXPECT_EQ(std::fgetc(stream), 2);
-  std::fclose(stream);
 }
 
 }  // namespace

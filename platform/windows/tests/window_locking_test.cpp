@@ -40,11 +40,11 @@ TEST(SystemWindowLockingTest, ADialogDisablesOnlyVisibleEnabledWindowsOfItsThrea
     EXPECT_TRUE(IsWindowEnabled(*hidden));
     EXPECT_FALSE(IsWindowEnabled(*disabled));
     EXPECT_TRUE(IsWindowEnabled(theirs));
-    for (auto* node = LockedWindowList().Head(); node != nullptr; node = node->next) {
-      EXPECT_EQ(node->record.thread_id, CurrentThreadId());
-      EXPECT_NE(node->record.window, *hidden);
-      EXPECT_NE(node->record.window, *disabled);
-      EXPECT_NE(node->record.window, theirs);
+    for (const LockedWindow& locked : LockedWindowList()) {
+      EXPECT_EQ(locked.thread_id, CurrentThreadId());
+      EXPECT_NE(locked.window, *hidden);
+      EXPECT_NE(locked.window, *disabled);
+      EXPECT_NE(locked.window, theirs);
     }
   };
   backend.cancel = true;

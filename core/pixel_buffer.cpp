@@ -1,9 +1,6 @@
-#include "image/pixel_memory.h"
+#include "core/pixel_buffer.h"
 
-#include <cstdint>
 #include <cstdlib>
-
-#include "platform/system_memory.h"
 
 namespace wt {
 namespace {
@@ -20,30 +17,30 @@ namespace {
 #endif
 
 #ifdef WT_ADDRESS_SANITIZER
-constexpr size_t kMapThreshold = SIZE_MAX;
+constexpr size_t kPagesThreshold = SIZE_MAX;
 #else
-constexpr size_t kMapThreshold = size_t{1} << 20;
+constexpr size_t kPagesThreshold = size_t{1} << 20;
 #endif
 
 }  // namespace
 
 void PixelDeleter::operator()(uint8_t* pixels) const {
   if (pixels == nullptr) return;
-  if (mapped_bytes_ != 0) {
-    FreeSystemPages(pixels, mapped_bytes_);
+  if (release_ != nullptr) {
+    release_(pixels, bytes_);
   } else {
     std::free(pixels);
   }
 }
 
-PixelBuffer AllocatePixels(size_t bytes) {
+PixelBuffer AllocatePixels(size_t bytes, const PixelPages& pages) {
   if (bytes == 0) bytes = 1;
-  if (bytes < kMapThreshold) {
+  if (bytes < kPagesThreshold || pages.allocate == nullptr || pages.release == nullptr) {
     return PixelBuffer(static_cast<uint8_t*>(std::calloc(bytes, 1)));
   }
-  void* memory = AllocateSystemPages(bytes);
+  void* memory = pages.allocate(bytes);
   if (memory == nullptr) return PixelBuffer();
-  return PixelBuffer(static_cast<uint8_t*>(memory), PixelDeleter(bytes));
+  return PixelBuffer(static_cast<uint8_t*>(memory), PixelDeleter(pages, bytes));
 }
 
 }  // namespace wt

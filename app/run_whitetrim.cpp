@@ -1,0 +1,51 @@
+#include "app/run_whitetrim.h"
+
+#include <cstdio>
+
+#include "app/batch_trim.h"
+#include "app/command_options.h"
+#include "app/trim_driver.h"
+#include "core/limits.h"
+#include "platform/dialogs.h"
+#include "platform/process_signals.h"
+#include "platform/program_arguments.h"
+#include "platform/system_memory.h"
+
+namespace wt {
+namespace {
+
+constexpr const char* kPattern = "*.bmp;*.jpg;*.png|*.bmp;*.jpg;*.png";
+
+}  // namespace
+
+int TrimNamedPictures(const std::vector<std::string>& pictures) {
+  Limits limits = DefaultLimits(UsableMemoryBytes());
+  limits.pages = {AllocateSystemPages, FreeSystemPages};
+  if (pictures.size() > 1) return TrimPictureBatch(pictures, limits);
+  std::string path = pictures.empty() ? std::string() : pictures[0];
+  if (path.empty()) {
+    if (!DialogsAvailable()) {
+      std::fprintf(stderr, "%s\n", UsageLine().c_str());
+      return kExitUsage;
+    }
+    path = AskOpenFileName("choooose", "", kPattern, 0);
+    if (path.empty()) return kExitDone;
+  }
+  return TrimPictureBatch({path}, limits);
+}
+
+int RunWhitetrim() {
+  PrepareProcessSignals();
+  const CommandRequest request = ReadCommandOptions(ProgramArgumentList());
+  if (request.kind == CommandRequest::Kind::kHelp) {
+    std::fputs(HelpText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? kExitDone : kExitError;
+  }
+  if (request.kind == CommandRequest::Kind::kVersion) {
+    std::printf("%s\n", VersionText().c_str());
+    return std::fflush(stdout) == 0 ? kExitDone : kExitError;
+  }
+  return TrimNamedPictures(request.pictures);
+}
+
+}  // namespace wt
