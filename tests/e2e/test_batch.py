@@ -105,8 +105,8 @@ class BatchTest(TempDirTestCase):
         self.assertEqual(at_once.stderr, one_by_one.stderr)
         self.assertEqual(at_once.stderr.splitlines(), [
             b"error: blank.png: kidding?!? that's a blank picture!",
-            b"error: missing.png: can't load image!",
-            b"error: notes.txt: can't load image!"])
+            b"error: missing.png: can't load image! (no such file)",
+            b"error: notes.txt: can't load image! (not a BMP, ICO, PNG or JPEG file)"])
         for n in names:
             self.assertEqual(written[n], pixels(self.path("~" + n)), n)
         self.assertEqual(self.temporaries(), [])

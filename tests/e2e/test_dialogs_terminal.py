@@ -46,7 +46,7 @@ class TerminalFallbackTest(TempDirTestCase):
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertEqual(result.stderr, b"error: kidding?!? that's a blank picture!\n")
                 result = run([self.path("missing.png")], cwd=self.dir, env=env)
-                self.assertEqual(result.stderr, b"error: can't load image!\n")
+                self.assertEqual(result.stderr, b"error: can't load image! (no such file)\n")
         self.assertEqual(self.listing(), ["blank.png"])
 
     def test_the_program_links_no_toolkit(self):

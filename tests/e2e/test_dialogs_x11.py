@@ -232,7 +232,7 @@ class DialogsOnX11Test(TempDirTestCase):
         # before the one box appears.
         self.assertEqual(self.stderr().splitlines(), [
             b"error: %s: kidding?!? that's a blank picture!" % self.path("blank.png").encode(),
-            b"error: %s: can't load image!" % self.path("missing.png").encode()])
+            b"error: %s: can't load image! (no such file)" % self.path("missing.png").encode()])
         self.assertEqual(self.listing(), ["blank.png", "good.png", "~good.png"])
         self.assertIsNone(self.program.poll())
         self.xdotool("windowfocus", "--sync", box, "key", "Return")
@@ -261,7 +261,7 @@ class DialogsOnX11Test(TempDirTestCase):
                      "type", "--delay", "10", self.path("absent.png"))
         self.xdotool("key", "Return")
         box = self.wait_for_window("error")
-        self.assertIn(b"error: can't load image!\n", self.stderr())
+        self.assertIn(b"error: can't load image! (no such file)\n", self.stderr())
         self.xdotool("windowfocus", "--sync", box, "key", "Return")
         self.assertEqual(self.wait_for_exit(), 1, self.stderr())
         self.assertEqual(self.listing(), [])

@@ -80,7 +80,7 @@ class JpegTrimTest(TempDirTestCase):
         self.assert_failed(result, "can't load image!")
         self.assertEqual(self.listing(), ["monkey12.jpg"])
 
-    def test_write_error_gives_the_library_line_then_the_save_message_and_no_partial_file(self):
+    def test_write_error_gives_the_save_message_with_the_library_text_and_no_partial_file(self):
         # Noise compresses badly: far more than the 8 KiB the output may have.
         noise = Image.effect_noise((400, 300), 80).convert("RGB")
         noise.save(self.path("noise.jpg"), "JPEG", quality=95)
@@ -95,8 +95,9 @@ class JpegTrimTest(TempDirTestCase):
         result = subprocess.run([BIN, "noise.jpg"], cwd=self.dir, capture_output=True,
                                 timeout=60, env=env, preexec_fn=small_files)
         self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertEqual(result.stderr, b"Output file write error --- out of disk space?\n"
-                                        b"error: can't save image!\n")
+        # The library's text is the cause; nothing else is written.
+        self.assertEqual(result.stderr, b"error: can't save image! "
+                                        b"(JPEG: Output file write error --- out of disk space?)\n")
         self.assertEqual(self.listing(), ["noise.jpg", "~noise.jpg"])
         with open(self.path("~noise.jpg"), "rb") as f:
             self.assertEqual(f.read(), b"old")

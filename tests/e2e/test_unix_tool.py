@@ -25,6 +25,9 @@ SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 LOAD = b"can't load image!"
 BLANK = b"kidding?!? that's a blank picture!"
 SAVE = b"can't save image!"
+# The causes that follow a message in parentheses.
+MISSING = b" (no such file)"
+NOT_A_PICTURE = b" (not a BMP, ICO, PNG or JPEG file)"
 
 # Command lines against a folder holding good.bmp, good.png, good.jpg,
 # blank.png, garbage.png (not a picture), the pictures "--help" and "-h.bmp",
@@ -36,16 +39,17 @@ SAVE = b"can't save image!"
 COMMAND_LINES = [
     (["good.bmp", "good.png", "good.jpg"], 0, [], ["~good.bmp", "~good.png", "~good.jpg"]),
     (["good.png", "missing.png", "blank.png", "good.bmp", "garbage.png"], 1,
-     [b"error: missing.png: " + LOAD, b"error: blank.png: " + BLANK,
-      b"error: garbage.png: " + LOAD], ["~good.png", "~good.bmp"]),
+     [b"error: missing.png: " + LOAD + MISSING, b"error: blank.png: " + BLANK,
+      b"error: garbage.png: " + LOAD + NOT_A_PICTURE], ["~good.png", "~good.bmp"]),
     (["good.png", "good.png"], 0, [], ["~good.png"]),
-    (["good.png", ""], 1, [b"error: : " + LOAD], ["~good.png"]),
-    (["missing.png"], 1, [b"error: " + LOAD], []),
+    (["good.png", ""], 1, [b"error: : " + LOAD + MISSING], ["~good.png"]),
+    (["missing.png"], 1, [b"error: " + LOAD + MISSING], []),
     (["--help", "good.png"], 0, [], []),
     (["-h"], 0, [], []),
     (["--version"], 0, [], []),
-    (["--", "--help"], 1, [b"error: " + SAVE], []),  # loaded: no extension to save as
-    (["--", "-h.bmp", "--", "good.png"], 1, [b"error: --: " + LOAD], ["~-h.bmp", "~good.png"]),
+    (["--", "--help"], 1, [b"error: " + SAVE + b" (no extension to name an output format)"], []),
+    (["--", "-h.bmp", "--", "good.png"], 1, [b"error: --: " + LOAD + MISSING],
+     ["~-h.bmp", "~good.png"]),
     (["-h.bmp"], 0, [], ["~-h.bmp"]),  # no option: a picture
     (["x y\" z.png"], 0, [], ['~x y" z.png']),
     (['a "b" c.png', '"lead.png'], 0, [], ['~a "b" c.png', '~"lead.png']),
@@ -190,7 +194,7 @@ class UnixToolTest(TempDirTestCase):
                 (["cut.jpg"], [b"warning: cut.jpg: damaged JPEG data; the missing part is filled"]),
                 (["whole.jpg", "cut.jpg", "missing.jpg"],
                  [b"warning: cut.jpg: damaged JPEG data; the missing part is filled",
-                  b"error: missing.jpg: can't load image!"])]:
+                  b"error: missing.jpg: can't load image! (no such file)"])]:
             with self.subTest(args=args):
                 r = run(args, cwd=self.dir)
                 self.assertEqual(r.returncode, 0 if len(args) == 1 else 1, r.stderr)
