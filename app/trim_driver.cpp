@@ -5,6 +5,7 @@
 #include "app/batch_trim.h"
 #include "app/command_options.h"
 #include "app/file_name_parts.h"
+#include "app/quoted_name.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/png/png_codec.h"
 #include "draw/drawing.h"
@@ -18,6 +19,7 @@
 #include "platform/output_permissions.h"
 #include "platform/process_signals.h"
 #include "platform/program_arguments.h"
+#include "platform/standard_streams.h"
 
 namespace wt {
 namespace {
@@ -195,8 +197,9 @@ PictureOutcome TrimLoadedPicture(const std::string& path) {
 }
 
 void OutcomeReport::Add(const std::string& path, const PictureOutcome& outcome) {
+  const std::string name = QuotedName(path);
   if (!outcome.warning.empty()) {
-    std::fprintf(stderr, "warning: %s: %s\n", path.c_str(), outcome.warning.c_str());
+    std::fprintf(stderr, "warning: %s: %s\n", name.c_str(), outcome.warning.c_str());
     std::fflush(stderr);
   }
   if (outcome.written) return;
@@ -205,10 +208,10 @@ void OutcomeReport::Add(const std::string& path, const PictureOutcome& outcome) 
     ShowMessageBox(kTitle, outcome.message.c_str());
     return;
   }
-  std::fprintf(stderr, "%s: %s: %s\n", kTitle, path.c_str(), outcome.message.c_str());
+  std::fprintf(stderr, "%s: %s: %s\n", kTitle, name.c_str(), outcome.message.c_str());
   std::fflush(stderr);
   if (failures_ <= kMaxSummaryLines) {
-    summary_ += path + ": " + outcome.message + "\n";
+    summary_ += name + ": " + outcome.message + "\n";
   }
 }
 
@@ -240,6 +243,7 @@ int TrimPicture(std::string path) {
 }
 
 int RunWhitetrim() {
+  ReserveStandardStreams();
   PrepareProcessSignals();
   const CommandRequest request = ReadCommandOptions(ProgramArgumentList());
   if (request.kind == CommandRequest::Kind::kHelp) {
