@@ -25,7 +25,11 @@ namespace wt {
 namespace {
 
 constexpr const char* kTitle = "error";
-constexpr const char* kPattern = "*.bmp;*.jpg;*.png|*.bmp;*.jpg;*.png";
+// The usual three first, then every extension of a format that is read
+// (the dialogs match them in any case).
+constexpr const char* kPattern =
+    "*.bmp;*.jpg;*.png|*.bmp;*.jpg;*.png|"
+    "*.bmp;*.jpg;*.jpeg;*.png;*.ico|*.bmp;*.jpg;*.jpeg;*.png;*.ico";
 
 PictureOutcome Failed(const char* text) {
   PictureOutcome outcome;

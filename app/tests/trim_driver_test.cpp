@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "draw/drawing.h"
 #include "image/image_table.h"
+#include "platform/file_filters.h"
+#include "platform/tests/fake_dialog_backend.h"
 #include "tests/support/test_files.h"
 
 namespace wt {
@@ -200,6 +203,23 @@ TEST_F(TrimDriverTest, TrimmedPathPutsATildeBeforeTheName) {
 
 TEST_F(TrimDriverTest, NoArgumentAndNoDialogIsAUsageError) {
   EXPECT_EQ(TrimPicture(""), kExitUsage);
+}
+
+// Pictures are read by content, so the dialog offers, after the usual
+// three, every extension of a format that is read.
+TEST_F(TrimDriverTest, TheDialogOffersTheUsualThreeFirstThenEveryExtensionRead) {
+  FakeDialogBackend dialogs;
+  dialogs.cancel = true;
+  ScopedDialogBackend scoped(&dialogs);
+  EXPECT_EQ(TrimPicture(""), kExitDone);
+  ASSERT_EQ(dialogs.open_file_calls.size(), 1u);
+  const FakeDialogBackend::OpenFileCall& call = dialogs.open_file_calls[0];
+  EXPECT_EQ(call.record.filter_index, 1u);
+  const std::vector<FileFilter> filters = FiltersOf(call.filter.data());
+  ASSERT_EQ(filters.size(), 2u);
+  EXPECT_EQ(filters[0].patterns, (std::vector<std::string>{"*.bmp", "*.jpg", "*.png"}));
+  EXPECT_EQ(filters[1].patterns,
+            (std::vector<std::string>{"*.bmp", "*.jpg", "*.jpeg", "*.png", "*.ico"}));
 }
 
 }  // namespace
