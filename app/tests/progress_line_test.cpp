@@ -9,6 +9,8 @@ namespace {
 
 TEST(ProgressLineTest, TheTextFitsTheTerminalAndQuotesTheName) {
   const std::string long_name = "scans/" + std::string(60, 'x') + "/scan_page_number_4.png";
+  // Three characters two columns wide each, then ".png".
+  const std::string wide_name = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.png";
   struct Case {
     size_t number;
     std::string path;
@@ -31,9 +33,9 @@ TEST(ProgressLineTest, TheTextFitsTheTerminalAndQuotesTheName) {
       // A name with control bytes as every line quotes it.
       {1, "a\nb\x1B[31m.png", 50, "1/12 $'a\\nb\\033[31m.png'"},
       // Wide characters count two columns, and are never cut in half.
-      {1, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.png", 16, "1/12 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.png"},
-      {1, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.png", 15, "1/12 ...\xE8\xAA\x9E.png"},
-      {1, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.png", 14, "1/12 ....png"},
+      {1, wide_name, 16, "1/12 " + wide_name},
+      {1, wide_name, 15, "1/12 ...\xE8\xAA\x9E.png"},
+      {1, wide_name, 14, "1/12 ....png"},
       {1, "\xC3\xA9\xC3\xA9\xC3\xA9.png", 14, "1/12 \xC3\xA9\xC3\xA9\xC3\xA9.png"},
   };
   for (const Case& c : cases) {

@@ -81,10 +81,10 @@ void PassOnEndingSignal(int signal_number) {
     sigset_t pending;
     sigpending(&pending);
     for (const int pending_signal : kEndingSignals) {
-      if (sigismember(&pending, pending_signal) == 1 && sigismember(&passed_on, pending_signal) == 0) {
-        sigaddset(&passed_on, pending_signal);
-        SignalJobs(pending_signal);
-      }
+      if (sigismember(&pending, pending_signal) != 1) continue;
+      if (sigismember(&passed_on, pending_signal) == 1) continue;
+      sigaddset(&passed_on, pending_signal);
+      SignalJobs(pending_signal);
     }
     poll(nullptr, 0, kPollMilliseconds);
   }

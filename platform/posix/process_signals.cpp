@@ -37,7 +37,8 @@ void RemoveTemporaryAndEnd(int signal_number) {
   // Only async-signal-safe calls here.
   if (g_line_shown.load()) {
     constexpr char kClearLine[] = "\r\033[K";
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
+    [[maybe_unused]] const ssize_t written =
+        write(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
   }
   if (const char* path = g_cleanup_path.load()) unlink(path);
   if (auto* hook = g_ending_hook.load()) hook(signal_number);
