@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/quoted_name.h"
 #include "platform/dialogs.h"
 
 namespace wt {
@@ -22,8 +23,9 @@ std::string WithCause(const PictureOutcome& outcome, const char* separator) {
 }  // namespace
 
 void OutcomeReport::Add(const std::string& path, const PictureOutcome& outcome) {
+  const std::string name = QuotedName(path);
   for (const std::string& warning : outcome.warnings) {
-    std::fprintf(stderr, "warning: %s: %s\n", path.c_str(), warning.c_str());
+    std::fprintf(stderr, "warning: %s: %s\n", name.c_str(), warning.c_str());
   }
   std::fflush(stderr);
   if (outcome.written) return;
@@ -34,7 +36,7 @@ void OutcomeReport::Add(const std::string& path, const PictureOutcome& outcome) 
     ShowMessageWindow(kTitle, WithCause(outcome, "\n").c_str());
     return;
   }
-  const std::string line = path + ": " + WithCause(outcome, " ");
+  const std::string line = name + ": " + WithCause(outcome, " ");
   std::fprintf(stderr, "%s: %s\n", kTitle, line.c_str());
   std::fflush(stderr);
   if (failures_ <= kMaxSummaryLines) summary_ += line + "\n";

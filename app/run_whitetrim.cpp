@@ -9,12 +9,17 @@
 #include "platform/dialogs.h"
 #include "platform/process_signals.h"
 #include "platform/program_arguments.h"
+#include "platform/standard_streams.h"
 #include "platform/system_memory.h"
 
 namespace wt {
 namespace {
 
-constexpr const char* kPattern = "*.bmp;*.jpg;*.png|*.bmp;*.jpg;*.png";
+// The usual three first, then every extension of a format that is read
+// (the dialogs match them in any case).
+constexpr const char* kPattern =
+    "*.bmp;*.jpg;*.png|*.bmp;*.jpg;*.png|"
+    "*.bmp;*.jpg;*.jpeg;*.png;*.ico|*.bmp;*.jpg;*.jpeg;*.png;*.ico";
 
 }  // namespace
 
@@ -35,6 +40,7 @@ int TrimNamedPictures(const std::vector<std::string>& pictures) {
 }
 
 int RunWhitetrim() {
+  ReserveStandardStreams();
   PrepareProcessSignals();
   const CommandRequest request = ReadCommandOptions(ProgramArgumentList());
   if (request.kind == CommandRequest::Kind::kHelp) {

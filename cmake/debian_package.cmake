@@ -31,3 +31,54 @@ set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/debian_package_depends.
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)
+
+# Every Debian package's documentation folder holds its copyright file and
+# its changelog; the version has no Debian revision, so the package is
+# native and the changelog is changelog.gz in Debian's format: one entry for
+# this version, dated as the manual page is, so that the package made from
+# one source is the same whenever it is made.
+include(GNUInstallDirs)
+set(_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/whitetrim)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright DESTINATION ${_doc_dir})
+
+# The date of `.TH ... "YYYY-MM-DD"` as Debian's changelog writes it
+# ("Mon, 14 Dec 2026 00:00:00 +0000"), without the locale's names.
+file(STRINGS ${CMAKE_SOURCE_DIR}/docs/whitetrim.1.in _title REGEX "^\\.TH " LIMIT_COUNT 1)
+if(NOT _title MATCHES "\"([0-9][0-9][0-9][0-9])-0?([0-9]+)-0?([0-9]+)\"")
+  message(FATAL_ERROR "no date on the .TH line of docs/whitetrim.1.in")
+endif()
+set(_year ${CMAKE_MATCH_1})
+set(_month ${CMAKE_MATCH_2})
+set(_day ${CMAKE_MATCH_3})
+# Days since 1970-01-01 (a Thursday), counting years from March so that a
+# leap day ends its year.
+if(_month LESS_EQUAL 2)
+  math(EXPR _march_year "${_year} - 1")
+  math(EXPR _march_month "${_month} + 9")
+else()
+  set(_march_year ${_year})
+  math(EXPR _march_month "${_month} - 3")
+endif()
+math(EXPR _day_of_year "(153 * ${_march_month} + 2) / 5 + ${_day} - 1")
+math(EXPR _days "${_march_year} * 365 + ${_march_year} / 4 - ${_march_year} / 100 + ${_march_year} / 400 + ${_day_of_year} - 719468")
+math(EXPR _weekday "(${_days} + 4) % 7")
+set(_weekday_names Sun Mon Tue Wed Thu Fri Sat)
+list(GET _weekday_names ${_weekday} _weekday_name)
+math(EXPR _month_index "${_month} - 1")
+set(_month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(GET _month_names ${_month_index} _month_name)
+if(_day LESS 10)
+  set(_day "0${_day}")
+endif()
+set(WHITETRIM_RELEASE_TIME "${_weekday_name}, ${_day} ${_month_name} ${_year} 00:00:00 +0000")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in
+  ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
+  COMMAND sh -c "gzip -9 -n -c changelog > changelog.gz"
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/debian
+  VERBATIM)
+add_custom_target(debian_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz DESTINATION ${_doc_dir})

@@ -7,10 +7,9 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0
-// when there is none (overlong forms, surrogates and values past U+10FFFF
-// are not well formed).
-size_t SequenceLength(std::string_view text) {
+}  // namespace
+
+size_t Utf8SequenceLength(std::string_view text) {
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
   const uint8_t lead = byte(0);
   if (lead < 0x80) return 1;
@@ -38,8 +37,6 @@ size_t SequenceLength(std::string_view text) {
   return length;
 }
 
-}  // namespace
-
 std::string DisplayTextOf(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
@@ -50,7 +47,7 @@ std::string DisplayTextOf(std::string_view text) {
       i += (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
       continue;
     }
-    const size_t length = SequenceLength(text.substr(i));
+    const size_t length = Utf8SequenceLength(text.substr(i));
     if (length == 0) {
       shown += kReplacement;
       ++i;

@@ -40,8 +40,10 @@ struct BatchJobs {
 // the calling process (its standard error then goes straight out). A job's
 // process that is killed or crashes ends that job unfinished, and the
 // temporary file it was writing (process_signals.h) is removed. An ending
-// signal to the calling process reaches every job in flight, and the caller
-// ends by it once they have all ended.
+// signal to the calling process reaches every job in flight, a stopped one
+// included (it is continued), and so does any other that comes before they
+// have all ended; the caller then ends by the first. A job's process ends
+// with the calling process, even one killed outright.
 void RunBatch(const BatchJobs& jobs, unsigned parallel);
 
 }  // namespace wt

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package in a release build folder and checks it: its
-# control fields, its files, and that the program it holds runs from a
-# scratch root it is unpacked into.
+# control fields, its files, Debian's own checks (lintian: any error or
+# warning fails), and that the program it holds runs from a scratch root it
+# is unpacked into.
 set -euo pipefail
 build=${1:-build}
 cd "$build"
@@ -23,12 +24,16 @@ grep -q "^ Depends: .*libgtk" <<<"$info" && fail "GTK must not be a dependency"
 
 contents=$(dpkg-deb --contents "$deb")
 for file in ./usr/bin/whitetrim ./usr/share/man/man1/whitetrim.1.gz \
-            ./usr/share/applications/whitetrim.desktop; do
+            ./usr/share/applications/whitetrim.desktop ./usr/share/doc/whitetrim/copyright \
+            ./usr/share/doc/whitetrim/changelog.gz; do
   grep -q " $file\$" <<<"$contents" || fail "no $file in the package"
 done
 if [ -f libwhitetrim-gtk.so ]; then
   grep -q " ./usr/lib/whitetrim/libwhitetrim-gtk.so\$" <<<"$contents" || fail "no dialog module"
 fi
+
+# Informational tags are shown but pass.
+lintian --fail-on error,warning --display-level '>=info' "$deb" || fail "lintian finds fault with $deb"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

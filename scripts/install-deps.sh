@@ -8,7 +8,7 @@ packages=(
   libpng-dev zlib1g-dev libjpeg62-turbo-dev
   libgtest-dev libbenchmark-dev hyperfine
   python3 python3-pil libjpeg-turbo-progs pngcheck
-  libgtk-3-dev xvfb xdotool x11-apps imagemagick desktop-file-utils
+  libgtk-3-dev xvfb xdotool x11-apps imagemagick desktop-file-utils lintian
   clang libclang-rt-14-dev
 )
 # The Windows cross-build (scripts/build-windows.sh) and its tests under Wine;

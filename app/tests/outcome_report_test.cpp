@@ -105,5 +105,21 @@ TEST_F(OutcomeReportTest, EveryPictureWrittenIsSilentSuccess) {
   EXPECT_TRUE(boxes_.message_box_calls.empty());
 }
 
+// A newline in a name cannot forge a line, on standard error or in the box.
+TEST_F(OutcomeReportTest, NamesWithControlBytesAreQuotedInLinesAndBox) {
+  OutcomeReport report(2);
+  ::testing::internal::CaptureStderr();
+  PictureOutcome damaged = Written();
+  damaged.warning = "damaged";
+  report.Add("cut\n.jpg", damaged);
+  report.Add("a\nerror: b.png: ok", Failure("can't load image!"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "warning: $'cut\\n.jpg': damaged\n"
+            "error: $'a\\nerror: b.png: ok': can't load image!\n");
+  EXPECT_EQ(report.Finish(), kExitError);
+  ASSERT_EQ(boxes_.message_box_calls.size(), 1u);
+  EXPECT_EQ(boxes_.message_box_calls[0].text, "$'a\\nerror: b.png: ok': can't load image!");
+}
+
 }  // namespace
 }  // namespace wt

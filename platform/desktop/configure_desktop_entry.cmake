@@ -24,5 +24,8 @@ set(WHITETRIM_EXEC "\"${_program}\"")
 
 set(_entry "$ENV{DESTDIR}${_APPLICATIONS_DIR}/whitetrim.desktop")
 message(STATUS "Installing: ${_entry}")
-configure_file("${WHITETRIM_DESKTOP_TEMPLATE}" "${_entry}" @ONLY)
+# Readable by all whatever the checkout's mode (a clone made under umask 002
+# has its template group-writable).
+configure_file("${WHITETRIM_DESKTOP_TEMPLATE}" "${_entry}" @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_entry}")

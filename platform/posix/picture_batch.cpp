@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,17 +40,53 @@ void RemoveLeftTemporary(size_t place) {
   slot[0] = '\0';
 }
 
-// The ending-signal hook: every job in flight gets the signal, and the
-// batch ends only after them, with none of their temporaries left.
-void PassOnEndingSignal(int signal_number) {
-  for (size_t place = 0; place < g_places; ++place) {
-    if (g_place_pids[place] > 0) kill(g_place_pids[place], signal_number);
-  }
+// Sends the signal to every job in flight, and then SIGCONT: a stopped job
+// would otherwise hold the signal, and the batch with it, until continued.
+void SignalJobs(int signal_number) {
   for (size_t place = 0; place < g_places; ++place) {
     if (g_place_pids[place] <= 0) continue;
-    while (waitpid(g_place_pids[place], nullptr, 0) < 0 && errno == EINTR) {
+    kill(g_place_pids[place], signal_number);
+    kill(g_place_pids[place], SIGCONT);
+  }
+}
+
+// Reaps the jobs that have ended; true while any is still in flight.
+bool ReapEndedJobs() {
+  bool in_flight = false;
+  for (size_t place = 0; place < g_places; ++place) {
+    if (g_place_pids[place] <= 0) continue;
+    const pid_t reaped = waitpid(g_place_pids[place], nullptr, WNOHANG);
+    if (reaped == 0 || (reaped < 0 && errno == EINTR)) {
+      in_flight = true;
+      continue;
     }
+    g_place_pids[place] = 0;  // never signalled again: its number may be reused
     RemoveLeftTemporary(place);
+  }
+  return in_flight;
+}
+
+// The ending-signal hook: every job in flight gets the signal, and the
+// batch ends only after them, with none of their temporaries left. The
+// other ending signals are held back meanwhile; one that comes is passed on
+// as well, so that it is not lost on a job that the first did not end (one
+// stopped again, say).
+void PassOnEndingSignal(int signal_number) {
+  constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  constexpr int kPollMilliseconds = 10;
+  SignalJobs(signal_number);
+  sigset_t passed_on;
+  sigemptyset(&passed_on);
+  while (ReapEndedJobs()) {
+    sigset_t pending;
+    sigpending(&pending);
+    for (const int pending_signal : kEndingSignals) {
+      if (sigismember(&pending, pending_signal) != 1) continue;
+      if (sigismember(&passed_on, pending_signal) == 1) continue;
+      sigaddset(&passed_on, pending_signal);
+      SignalJobs(pending_signal);
+    }
+    poll(nullptr, 0, kPollMilliseconds);
   }
 }
 
@@ -75,12 +112,32 @@ struct Flight {
   std::string result;
 };
 
-// The job's process: its standard error goes to the batch, its temporary's
-// name to its slot; the result is written whole, then the process ends
-// without running the batch's exit handlers.
-[[noreturn]] void RunJobProcess(const BatchJobs& jobs, size_t index, size_t place,
+// The signal a job gets when the batch's process dies: the first ending
+// signal it does not ignore, whose handler removes its temporary file as it
+// ends; SIGKILL when it ignores them all.
+int ParentDeathSignal() {
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+      return signal_number;
+    }
+  }
+  return SIGKILL;
+}
+
+// The job's process: it ends with the batch's process (`parent`, its id
+// taken before the fork), its standard error goes to the batch, its
+// temporary's name to its slot; the result is written whole, then the
+// process ends without running the batch's exit handlers.
+[[noreturn]] void RunJobProcess(const BatchJobs& jobs, size_t index, size_t place, pid_t parent,
                                 int error_fd, int result_fd,
                                 const std::vector<Flight>& flights, SignalHold* hold) {
+  // A batch killed outright (SIGKILL) cannot pass a signal on: the system
+  // sends it. One that died before this line was reached has left this
+  // process to another parent already.
+  prctl(PR_SET_PDEATHSIG, ParentDeathSignal());
+  if (getppid() != parent) _exit(1);
+  SetTerminalLineShown(false);  // the batch's line, cleared by the batch
   for (const Flight& other : flights) {
     if (other.error_fd >= 0) close(other.error_fd);
     if (other.result_fd >= 0) close(other.result_fd);
@@ -112,11 +169,12 @@ bool StartJob(const BatchJobs& jobs, size_t index, size_t place, std::vector<Fli
   std::fflush(nullptr);  // nothing buffered here may come out twice
   SlotOf(place)[0] = '\0';
   SignalHold hold;
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
     close(error_pipe[0]);
     close(result_pipe[0]);
-    RunJobProcess(jobs, index, place, error_pipe[1], result_pipe[1], *flights, &hold);
+    RunJobProcess(jobs, index, place, parent, error_pipe[1], result_pipe[1], *flights, &hold);
   }
   close(error_pipe[1]);
   close(result_pipe[1]);

@@ -29,13 +29,28 @@ static_assert(std::atomic<const char*>::is_always_lock_free);
 char* g_shared_path = nullptr;
 size_t g_shared_path_size = 0;
 std::atomic<void (*)(int)> g_ending_hook{nullptr};
+// True while a line meant to be rewritten in place is up on standard error.
+std::atomic<bool> g_line_shown{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void RemoveTemporaryAndEnd(int signal_number) {
   // Only async-signal-safe calls here.
+  if (g_line_shown.load()) {
+    constexpr char kClearLine[] = "\r\033[K";
+    [[maybe_unused]] const ssize_t written =
+        write(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
+  }
   if (const char* path = g_cleanup_path.load()) unlink(path);
   if (auto* hook = g_ending_hook.load()) hook(signal_number);
+  // Ends now, by this signal: it is held back while its handler runs, so it
+  // is raised and then let through. Another ending signal that came
+  // meanwhile (held back as well) never runs this handler a second time.
   signal(signal_number, SIG_DFL);
-  raise(signal_number);  // delivered as soon as this handler returns
+  raise(signal_number);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
 }
 
 // Copies the path into the shared memory, if any. Its first byte goes in
@@ -71,6 +86,7 @@ bool KeepCleanupPath(const char* path) {
 
 void PrepareProcessSignals() {
   signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = RemoveTemporaryAndEnd;
   action.sa_mask = EndingSignalSet();
@@ -105,5 +121,7 @@ void KeepCleanupPathIn(char* store, size_t size) {
 }
 
 void SetEndingSignalHook(void (*hook)(int signal_number)) { g_ending_hook.store(hook); }
+
+void SetTerminalLineShown(bool shown) { g_line_shown.store(shown); }
 
 }  // namespace wt

@@ -11,4 +11,7 @@ void PrepareProcessSignals() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
+// No signal ends the program here, so no handler clears a line.
+void SetTerminalLineShown(bool) {}
+
 }  // namespace wt

@@ -25,6 +25,54 @@ def run(args, cwd=None, timeout=60, env=None):
                           timeout=timeout, env=e)
 
 
+def children_of(pid):
+    """The processes whose parent is pid."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+def holder_of(path, pids):
+    """The process among pids that has path open, or None."""
+    for pid in pids:
+        try:
+            for fd in os.listdir("/proc/%d/fd" % pid):
+                if os.readlink("/proc/%d/fd/%s" % (pid, fd)) == path:
+                    return pid
+        except OSError:
+            continue
+    return None
+
+
+def is_gone(pid):
+    """True once the process has ended (a zombie not yet reaped has)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
+
+
+def slow_picture(path, side=2200):
+    """A noisy picture in a white frame whose PNG takes a while to write."""
+    im = Image.new("RGB", (side, side), (255, 255, 255))
+    inner = side - 20
+    noise = Image.merge("RGB", [Image.effect_noise((inner, inner), 60),
+                                Image.linear_gradient("L").resize((inner, inner)),
+                                Image.effect_noise((inner, inner), 30)])
+    im.paste(noise, (10, 10))
+    im.save(path, "PNG", compress_level=1)
+
+
 def pixels(path):
     """The RGB pixels of a picture file as (width, height, list of tuples)."""
     with Image.open(path) as im:

@@ -17,52 +17,14 @@ import unittest
 
 from PIL import Image
 
-from e2e_support import BIN, TempDirTestCase, pixels, run, save_rgb, white_with_mark
+from e2e_support import (BIN, TempDirTestCase, children_of, holder_of, pixels, run, save_rgb,
+                          slow_picture, white_with_mark)
 
 TIMEOUT = 120
 
 
 def cores():
     return len(os.sched_getaffinity(0))
-
-
-def children_of(pid):
-    """The processes whose parent is pid."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == pid:
-            found.append(int(entry))
-    return found
-
-
-def holder_of(path, pids):
-    """The process among pids that has path open, or None."""
-    for pid in pids:
-        try:
-            for fd in os.listdir("/proc/%d/fd" % pid):
-                if os.readlink("/proc/%d/fd/%s" % (pid, fd)) == path:
-                    return pid
-        except OSError:
-            continue
-    return None
-
-
-def slow_picture(path, side=2200):
-    """A noisy picture in a white frame whose PNG takes a while to write."""
-    im = Image.new("RGB", (side, side), (255, 255, 255))
-    inner = side - 20
-    noise = Image.merge("RGB", [Image.effect_noise((inner, inner), 60),
-                                Image.linear_gradient("L").resize((inner, inner)),
-                                Image.effect_noise((inner, inner), 30)])
-    im.paste(noise, (10, 10))
-    im.save(path, compress_level=1)
 
 
 @unittest.skipIf(cores() < 2, "one core: pictures run one after the other")

@@ -1,11 +1,14 @@
 """Without a dialog the program stays honest in a terminal: no picture and no
 way to ask for one is a usage error, and every message is a line on
-standard error. Also the installed layout: the program, its dialog module
-and the desktop entry that offers it for pictures."""
+standard error. Also the installed layout: the program, its dialog module,
+the desktop entry that offers it for pictures, and the copyright and
+changelog a Debian package carries."""
 
 import configparser
+import gzip
 import os
 import shutil
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -13,6 +16,7 @@ import unittest
 from e2e_support import BIN, TempDirTestCase, run, save_rgb
 
 BUILD = os.environ.get("WHITETRIM_BUILD", os.path.dirname(os.path.abspath(BIN)))
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 USAGE = b"usage: whitetrim PICTURE"
 
 
@@ -75,6 +79,10 @@ class InstallTest(TempDirTestCase):
 
         self.assertTrue(os.path.exists(os.path.join(prefix, "share", "man", "man1",
                                                     "whitetrim.1.gz")))
+        doc = os.path.join(prefix, "share", "doc", "whitetrim")
+        self.assertEqual(sorted(os.listdir(doc)), ["changelog.gz", "copyright"])
+        with gzip.open(os.path.join(doc, "changelog.gz"), "rt") as f:
+            self.assertRegex(f.readline(), r"^whitetrim \(\d+\.\d+\.\d+\) unstable; ")
         entry_path = os.path.join(prefix, "share", "applications", "whitetrim.desktop")
         entry = configparser.ConfigParser(interpolation=None)
         entry.optionxform = str
@@ -96,6 +104,24 @@ class InstallTest(TempDirTestCase):
         env.pop("WAYLAND_DISPLAY", None)
         result = subprocess.run([program, self.path("blank.png")], env=env, capture_output=True)
         self.assertEqual(result.returncode, 1, result.stderr)
+
+    def test_the_desktop_entry_is_readable_by_all_whatever_the_templates_mode(self):
+        script = os.path.join(SOURCE, "platform", "desktop", "configure_desktop_entry.cmake")
+        for mode in [0o664, 0o600]:
+            with self.subTest(mode=oct(mode)):
+                template = self.path("whitetrim.desktop.in")
+                shutil.copyfile(os.path.join(SOURCE, "platform", "desktop",
+                                             "whitetrim.desktop.in"), template)
+                os.chmod(template, mode)
+                prefix = self.path("prefix-%o" % mode)
+                result = subprocess.run(
+                    ["cmake", "-DCMAKE_INSTALL_PREFIX=" + prefix, "-DWHITETRIM_BINDIR=bin",
+                     "-DWHITETRIM_APPLICATIONS_DIR=share/applications",
+                     "-DWHITETRIM_DESKTOP_TEMPLATE=" + template, "-P", script],
+                    capture_output=True)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                entry = os.path.join(prefix, "share", "applications", "whitetrim.desktop")
+                self.assertEqual(stat.S_IMODE(os.stat(entry).st_mode), 0o644)
 
 
 if __name__ == "__main__":

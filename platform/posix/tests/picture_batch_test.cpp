@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -71,6 +72,36 @@ TEST(PictureBatchTest, AKilledJobEndsUnfinishedWithoutItsTemporary) {
   EXPECT_TRUE(ended[3].end.finished);
   EXPECT_TRUE(std::filesystem::is_empty(folder));
   std::filesystem::remove_all(folder);
+}
+
+// The job holds SIGTERM back, so the batch's SIGTERM cannot end it; the
+// SIGINT that comes while the batch waits for it reaches it as well, and the
+// batch then ends by the first signal.
+TEST(PictureBatchTest, ASecondEndingSignalReachesAJobTheFirstDidNotEnd) {
+  constexpr unsigned kSecondsBeforeGivingUp = 60;
+  const pid_t batch = fork();
+  ASSERT_GE(batch, 0);
+  if (batch == 0) {
+    alarm(kSecondsBeforeGivingUp);  // a batch that waits for ever ends by SIGALRM
+    PrepareProcessSignals();
+    RunJobs(1, 2, [](size_t) -> std::string {
+      alarm(kSecondsBeforeGivingUp);
+      sigset_t term;
+      sigemptyset(&term);
+      sigaddset(&term, SIGTERM);
+      sigprocmask(SIG_BLOCK, &term, nullptr);
+      kill(getppid(), SIGTERM);
+      int received = 0;
+      sigwait(&term, &received);  // the batch has passed its SIGTERM on
+      kill(getppid(), SIGINT);
+      for (;;) pause();
+    });
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(batch, &status, 0), batch);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
 }  // namespace

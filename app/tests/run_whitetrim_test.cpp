@@ -1,0 +1,42 @@
+#include "app/run_whitetrim.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/trim_driver.h"
+#include "platform/file_filters.h"
+#include "platform/tests/fake_dialog_backend.h"
+
+namespace wt {
+namespace {
+
+TEST(RunWhitetrimTest, NoArgumentAndNoDialogIsAUsageError) {
+  FakeDialogBackend dialogs;
+  dialogs.starts = false;
+  ScopedDialogBackend scoped(&dialogs);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(TrimNamedPictures({}), kExitUsage);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("usage:"), std::string::npos);
+}
+
+// Pictures are read by content, so the dialog offers, after the usual
+// three, every extension of a format that is read.
+TEST(RunWhitetrimTest, TheDialogOffersTheUsualThreeFirstThenEveryExtensionRead) {
+  FakeDialogBackend dialogs;
+  dialogs.cancel = true;
+  ScopedDialogBackend scoped(&dialogs);
+  EXPECT_EQ(TrimNamedPictures({}), kExitDone);
+  ASSERT_EQ(dialogs.open_file_calls.size(), 1u);
+  const FakeDialogBackend::OpenFileCall& call = dialogs.open_file_calls[0];
+  EXPECT_EQ(call.record.filter_index, 1u);
+  const std::vector<FileFilter> filters = FiltersOf(call.filter.data());
+  ASSERT_EQ(filters.size(), 2u);
+  EXPECT_EQ(filters[0].patterns, (std::vector<std::string>{"*.bmp", "*.jpg", "*.png"}));
+  EXPECT_EQ(filters[1].patterns,
+            (std::vector<std::string>{"*.bmp", "*.jpg", "*.jpeg", "*.png", "*.ico"}));
+}
+
+}  // namespace
+}  // namespace wt
