@@ -110,7 +110,7 @@ TEST_F(OutcomeReportTest, NamesWithControlBytesAreQuotedInLinesAndBox) {
   OutcomeReport report(2);
   ::testing::internal::CaptureStderr();
   PictureOutcome damaged = Written();
-  damaged.warning = "damaged";
+  damaged.warnings = {"damaged"};
   report.Add("cut\n.jpg", damaged);
   report.Add("a\nerror: b.png: ok", Failure("can't load image!"));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),

@@ -337,7 +337,7 @@ class UnluckyUserTest(TempDirTestCase):
         # What stays: the error lines alone, and an empty last line.
         self.assertEqual(screen.lines, [
             "error: blank.png: kidding?!? that's a blank picture!",
-            "error: $'new\\nline.png': can't load image!",
+            "error: $'new\\nline.png': can't load image! (no such file)",
             ""])
 
     def test_ctrl_c_clears_the_progress_line(self):
