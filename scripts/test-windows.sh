@@ -15,7 +15,7 @@ scripts/build-windows.sh --tests
 # its wineserver is stopped at the end, whatever happens.
 export WINEPREFIX=$root/build-windows/wine
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export LC_ALL=C.UTF-8
 stop_wine() { timeout 30 wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
