@@ -135,7 +135,12 @@ build_program() {
   cmake --build "$build" -j"$jobs"
   check_imports "$arch" "$build/whitetrim.exe"
   # The installer (64-bit only) and the zip, as cmake/windows_package.cmake says.
-  (cd "$build" && cpack >/dev/null && ls whitetrim-*-win*.{exe,zip} 2>/dev/null | sed 's/^/made /')
+  (cd "$build" && cpack >/dev/null)
+  local version package
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  for package in "$build"/whitetrim-"$version"-win*.{exe,zip}; do
+    [ ! -f "$package" ] || echo "made $package"
+  done
 }
 
 # The program must run from its own file alone: every DLL it imports is one

@@ -11,7 +11,6 @@ after each step its server is waited for, which also writes the registry
 files read here. Run by scripts/test-windows.sh once cpack made the
 installer (WHITETRIM_INSTALLER)."""
 
-import glob
 import os
 import shutil
 import subprocess
@@ -27,8 +26,6 @@ from e2e_support import crop, pixels, save_rgb, white_with_mark  # noqa: E402
 from wine_registry import keys_of, mentions, read_hive  # noqa: E402
 
 BUILD = os.path.join(ROOT, "build-windows")
-INSTALLER = os.environ.get("WHITETRIM_INSTALLER") or \
-    (sorted(glob.glob(os.path.join(BUILD, "whitetrim-*-win64.exe"))) or [""])[-1]
 PREFIX = os.environ.get("WINEPREFIX", os.path.join(BUILD, "wine"))
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run.sh")
 TIMEOUT = 120  # seconds for one installer, uninstaller or program run
@@ -97,7 +94,9 @@ class InstallerTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        if not os.path.exists(INSTALLER):
+        cls.installer = os.environ.get("WHITETRIM_INSTALLER") or \
+            os.path.join(BUILD, "whitetrim-%s-win64.exe" % project_version())
+        if not os.path.exists(cls.installer):
             raise AssertionError("no installer: run cpack -G NSIS in " + BUILD)
         cls.env = dict(os.environ, WINEPREFIX=PREFIX, LC_ALL="C.UTF-8",
                        WHITETRIM_WINE_TIMEOUT=str(TIMEOUT))
@@ -150,7 +149,7 @@ class InstallerTest(unittest.TestCase):
         before = self.hives()
         self.assertFalse(os.path.exists(unix_path(mode.folder)), "installed already")
         self.mode = mode
-        self.assertEqual(self.wine(INSTALLER, *switches), 0)
+        self.assertEqual(self.wine(self.installer, *switches), 0)
 
         command = self.check_installation(mode, self.hives())
         self.check_open_with(command)

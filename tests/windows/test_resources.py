@@ -5,7 +5,6 @@ name) and the manifest (common controls 6, per-monitor DPI awareness v2
 falling back to the system's, long paths, the supported systems). Also the
 portable zip's contents. Run by scripts/test-windows.sh."""
 
-import glob
 import io
 import os
 import struct
@@ -21,8 +20,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 BUILD = os.path.join(ROOT, "build-windows")
 EXE = os.environ.get("WHITETRIM_EXE", os.path.join(BUILD, "whitetrim.exe"))
-ZIP = os.environ.get("WHITETRIM_ZIP") or \
-    (sorted(glob.glob(os.path.join(BUILD, "whitetrim-*-win64.zip"))) or [""])[-1]
 ICON_SIZES = (16, 32, 48, 256)
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
@@ -151,12 +148,11 @@ class ResourcesTest(unittest.TestCase):
         self.assertIn("initcommoncontrolsex", imports)
 
 
-@unittest.skipUnless(ZIP, "no zip made (cpack -G ZIP)")
 class PortableZipTest(unittest.TestCase):
 
     def test_the_zip_holds_program_readme_and_licence(self):
-        folder = os.path.basename(ZIP)[:-len(".zip")]
-        with zipfile.ZipFile(ZIP) as archive:
+        folder = "whitetrim-%s-win64" % project_version()
+        with zipfile.ZipFile(os.path.join(BUILD, folder + ".zip")) as archive:
             names = {name for name in archive.namelist() if not name.endswith("/")}
             self.assertEqual(names, {folder + "/" + name
                                      for name in ("whitetrim.exe", "README.txt", "LICENSE.txt")})
