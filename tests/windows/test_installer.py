@@ -126,13 +126,15 @@ class InstallerTest(unittest.TestCase):
                 self.wine(self.mode.folder + "\\Uninstall.exe", self.mode.switch, "/S")
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def wine(self, *args):
-        """Runs a Windows program and waits for every process of the prefix
-        to end (an uninstaller goes on in a copy of itself; a shortcut's
-        program is not waited for by the shell). The program's exit status."""
+    def wine(self, *args, settle=True):
+        """Runs a Windows program; the program's exit status. To settle is
+        to wait for every process of the prefix and for Wine's server to end,
+        which writes the registry files: an uninstaller goes on in a copy of
+        itself, and a shortcut's program is not waited for by the shell."""
         result = subprocess.run([WINE_RUN] + list(args), env=self.env, capture_output=True,
                                 timeout=TIMEOUT + 15)
-        subprocess.run(["wineserver", "-w"], env=self.env, timeout=TIMEOUT)
+        if settle:
+            subprocess.run(["wineserver", "-w"], env=self.env, timeout=TIMEOUT)
         return result.returncode
 
     def hives(self):
@@ -198,7 +200,7 @@ class InstallerTest(unittest.TestCase):
         os.mkdir(folder)
         save_rgb(os.path.join(folder, "scan.png"), width, height, data, "PNG")
         line = command.replace("%1", windows_path(os.path.join(folder, "scan.png")))
-        self.assertEqual(self.wine(*split_command_line(line)), 0)
+        self.assertEqual(self.wine(*split_command_line(line), settle=False), 0)
         self.assertEqual(sorted(os.listdir(folder)), ["scan.png", "~scan.png"])
         self.assertEqual(pixels(os.path.join(folder, "~scan.png")),
                          (17, 13, crop(width, data, box)))
