@@ -148,6 +148,8 @@ class InstallerTest(unittest.TestCase):
 
     def round_trip(self, mode_name, *switches):
         mode = self.modes[mode_name]
+        # What earlier runs in the prefix wrote reaches the files first.
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=TIMEOUT)
         before = self.hives()
         self.assertFalse(os.path.exists(unix_path(mode.folder)), "installed already")
         self.mode = mode
