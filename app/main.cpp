@@ -1,7 +1,9 @@
 #include "app/run_whitetrim.h"
 #include "platform/program_arguments.h"
+#include "platform/user_interface_start.h"
 
 int main(int argc, char** argv) {
   wt::SetProgramArguments(argc, argv);
+  wt::PrepareUserInterface();
   return wt::RunWhitetrim();
 }

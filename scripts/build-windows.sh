@@ -3,7 +3,9 @@
 #   build-windows/whitetrim.exe        64-bit (x86_64)
 #   build-windows-i686/whitetrim.exe   32-bit (i686)
 # Each is one standalone GUI program: libpng, zlib, libjpeg-turbo and the C++
-# runtime are linked in; it imports Windows system DLLs only.
+# runtime are linked in; it imports Windows system DLLs only. Beside each,
+# cpack makes the portable zip (whitetrim-VERSION-win64.zip, -win32.zip) and,
+# for x86_64, the installer (whitetrim-VERSION-win64.exe).
 #
 # libpng and libjpeg-turbo come from Debian's own source packages, cross-built
 # static once and kept in the build folders (deps/); zlib is Debian's
@@ -132,6 +134,13 @@ build_program() {
     -DWHITETRIM_GTK=OFF -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
   cmake --build "$build" -j"$jobs"
   check_imports "$arch" "$build/whitetrim.exe"
+  # The installer (64-bit only) and the zip, as cmake/windows_package.cmake says.
+  (cd "$build" && cpack >/dev/null)
+  local version package
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  for package in "$build"/whitetrim-"$version"-win*.{exe,zip}; do
+    [ ! -f "$package" ] || echo "made $package"
+  done
 }
 
 # The program must run from its own file alone: every DLL it imports is one
@@ -141,7 +150,7 @@ check_imports() {
   local objdump=$arch-w64-mingw32-objdump
   local dlls
   dlls=$($objdump -p "$exe" | awk '/DLL Name:/ { print tolower($3) }' | sort -u)
-  local allowed=" kernel32.dll user32.dll gdi32.dll comdlg32.dll msvcrt.dll advapi32.dll shell32.dll "
+  local allowed=" kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll msvcrt.dll advapi32.dll shell32.dll "
   local dll bad=0
   for dll in $dlls; do
     case $dll in

@@ -25,7 +25,9 @@ grep -q "^ Depends: .*libgtk" <<<"$info" && fail "GTK must not be a dependency"
 contents=$(dpkg-deb --contents "$deb")
 for file in ./usr/bin/whitetrim ./usr/share/man/man1/whitetrim.1.gz \
             ./usr/share/applications/whitetrim.desktop ./usr/share/doc/whitetrim/copyright \
-            ./usr/share/doc/whitetrim/changelog.gz; do
+            ./usr/share/doc/whitetrim/changelog.gz \
+            ./usr/share/icons/hicolor/48x48/apps/whitetrim.png \
+            ./usr/share/icons/hicolor/scalable/apps/whitetrim.svg; do
   grep -q " $file\$" <<<"$contents" || fail "no $file in the package"
 done
 if [ -f libwhitetrim-gtk.so ]; then

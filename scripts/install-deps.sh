@@ -8,15 +8,16 @@ packages=(
   libpng-dev zlib1g-dev libjpeg62-turbo-dev
   libgtest-dev libbenchmark-dev hyperfine
   python3 python3-pil libjpeg-turbo-progs pngcheck
-  libgtk-3-dev xvfb xdotool x11-apps imagemagick desktop-file-utils lintian
+  libgtk-3-dev xvfb xdotool x11-apps imagemagick desktop-file-utils lintian librsvg2-bin
   clang libclang-rt-14-dev
 )
-# The Windows cross-build (scripts/build-windows.sh) and its tests under Wine;
+# The Windows cross-build (scripts/build-windows.sh), its installer (nsis)
+# and its tests under Wine (icoutils reads the program's resources back);
 # libpng and libjpeg-turbo come from Debian's source packages (dpkg-dev
 # unpacks them).
 windows_packages=(
   cmake dpkg-dev g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nasm
-  libz-mingw-w64-dev googletest wine wine64
+  libz-mingw-w64-dev googletest wine wine64 nsis icoutils
 )
 case "${1:-}" in
   --build-only)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows programs (scripts/build-windows.sh) and tests the 64-bit
-# one under Wine: its unit tests through ctest, then the end-to-end tests of
-# tests/windows, which compare its output with the Linux build's in build/
-# (scripts/test.sh makes that first). The 32-bit program is built but not
+# one under Wine: its unit tests through ctest, then the tests of
+# tests/windows: its resources read back, the end-to-end tests, which
+# compare its output with the Linux build's in build/ (scripts/test.sh makes
+# that first), and the installer installed, used and uninstalled. The 32-bit program is built but not
 # run: 32-bit code cannot run on every machine that runs this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ scripts/build-windows.sh --tests
 # its wineserver is stopped at the end, whatever happens.
 export WINEPREFIX=$root/build-windows/wine
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export LC_ALL=C.UTF-8
 stop_wine() { timeout 30 wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
@@ -35,7 +36,9 @@ timeout 60 wineserver -k 2>/dev/null || true
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   ctest --test-dir build-windows --output-on-failure --timeout 300 -R '^platform_dialog_tests$'
 
-echo "== whitetrim.exe under Wine"
+echo "== whitetrim.exe under Wine, its resources, the installer and the zip"
+# The installer's test installs into this prefix and checks that the
+# uninstaller leaves it as it found it.
 (cd tests/windows && WHITETRIM_EXE=$root/build-windows/whitetrim.exe \
   WHITETRIM_BIN=$root/build/whitetrim PYTHONDONTWRITEBYTECODE=1 \
-  timeout 600 /usr/bin/python3 -m unittest -v test_wine)
+  timeout 900 /usr/bin/python3 -m unittest -v test_resources test_wine test_installer)

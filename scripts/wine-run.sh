@@ -7,8 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$root/build-windows/wine}
 export WINEDEBUG=-all
-# No .NET or Gecko installer prompts when the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No .NET or Gecko installer prompts when the prefix is made, and no menu
+# entries, icons or file types of installed programs on the host.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 mkdir -p "$WINEPREFIX"
 exec timeout -k 5 "${WHITETRIM_WINE_TIMEOUT:-60}" wine "$@"

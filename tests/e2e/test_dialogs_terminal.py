@@ -1,8 +1,8 @@
 """Without a dialog the program stays honest in a terminal: no picture and no
 way to ask for one is a usage error, and every message is a line on
 standard error. Also the installed layout: the program, its dialog module,
-the desktop entry that offers it for pictures, and the copyright and
-changelog a Debian package carries."""
+the desktop entry that offers it for pictures with its icon, and the
+copyright and changelog a Debian package carries."""
 
 import configparser
 import gzip
@@ -12,6 +12,8 @@ import stat
 import subprocess
 import tempfile
 import unittest
+
+from PIL import Image
 
 from e2e_support import BIN, TempDirTestCase, run, save_rgb
 
@@ -93,6 +95,14 @@ class InstallTest(TempDirTestCase):
         self.assertEqual(desktop["Terminal"], "false")
         mime_types = set(desktop["MimeType"].strip(";").split(";"))
         self.assertLessEqual({"image/bmp", "image/png", "image/jpeg"}, mime_types)
+        # The icon it names, at each size in the hicolor theme.
+        self.assertEqual(desktop["Icon"], "whitetrim")
+        theme = os.path.join(prefix, "share", "icons", "hicolor")
+        for size in (16, 32, 48, 256):
+            with Image.open(os.path.join(theme, "%dx%d" % (size, size), "apps",
+                                         "whitetrim.png")) as icon:
+                self.assertEqual(icon.size, (size, size))
+        self.assertTrue(os.path.exists(os.path.join(theme, "scalable", "apps", "whitetrim.svg")))
         if shutil.which("desktop-file-validate"):
             check = subprocess.run(["desktop-file-validate", entry_path], capture_output=True)
             self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
