@@ -10,6 +10,7 @@
 #include "codecs/png/png_errors.h"
 #include "codecs/png/png_handles.h"
 #include "codecs/png/png_metadata.h"
+#include "codecs/png/png_read_memory.h"
 
 namespace wt {
 namespace {
@@ -118,9 +119,7 @@ ReadEnd ReadPicture(png_structp png, png_infop info, PngReadContext* context,
   ReadHeader(png, info, context);
   const PngHeader& header = context->header;
   const bool alpha = HasAlpha(header.colour_type);
-  if (!PictureFitsMemory(header.width, header.height, alpha ? 32 : 24, limits)) {
-    return ReadEnd::kTooLarge;
-  }
+  if (!PngReadFitsMemory(header.width, header.height, alpha, limits)) return ReadEnd::kTooLarge;
   picture->metadata = ReadPngMetadata(png, info);
   // PictureFitsMemory kept both sides within int32_t.
   picture->pixels = Bitmap::Create(static_cast<int32_t>(header.width),

@@ -25,8 +25,12 @@ struct PngHandlesDeleter {
 };
 using PngHandlesPtr = std::unique_ptr<PngHandles, PngHandlesDeleter>;
 
-// Both structures, or null when either cannot be made. Neither call can
-// jump, so no recovery point is needed yet.
+// Both structures, or null when either cannot be made; no recovery point is
+// needed yet. Both take sides up to the format's limit of 2^31 - 1 (the
+// caller holds a picture to its memory limit). The reader reads, of the
+// ancillary chunks, only cHRM, eXIf, gAMA, iCCP, pHYs, sRGB and tRNS, and
+// skips every other chunk unread, so that no chunk costs more than its
+// bytes; it takes a profile of up to kMaxIccProfileSize bytes.
 PngHandlesPtr CreatePngReader();
 PngHandlesPtr CreatePngWriter();
 

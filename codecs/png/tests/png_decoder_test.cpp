@@ -368,29 +368,52 @@ Limits MemoryLimit(uint64_t bytes) {
   return limits;
 }
 
+// Past libpng's default limit of 1,000,000 pixels a side.
+TEST(PngDecoderTest, SidesBeyondAMillionPixelsLoad) {
+  Bytes row(1 + 1000001, 0x80);
+  row[0] = 0;  // filter type None
+  const Result<Picture> wide = Decode(MakePng(1000001, 1, 8, 0, row));
+  ASSERT_TRUE(wide.ok()) << wide.status().cause();
+  EXPECT_EQ(wide.value().pixels.width(), 1000001);
+  EXPECT_EQ(wide.value().pixels.Row(0)[3 * 1000000], 0x80);
+  Bytes rows;
+  for (int y = 0; y < 1000001; ++y) rows.insert(rows.end(), {0, static_cast<uint8_t>(y)});
+  const Result<Picture> tall = Decode(MakePng(1, 1000001, 8, 0, rows));
+  ASSERT_TRUE(tall.ok()) << tall.status().cause();
+  EXPECT_EQ(tall.value().pixels.height(), 1000001);
+  EXPECT_EQ(tall.value().pixels.Row(1000000)[0], static_cast<uint8_t>(1000000));
+}
+
 // The check comes after the header, before any pixel memory: 24 bits a
 // pixel for colour types without alpha, 32 with.
 TEST(PngDecoderTest, SizesBeyondTheMemoryLimitAreRefused) {
   const NoisePicture picture = MakeNoisePicture();
   const uint64_t need24 = PictureMemoryNeed(picture.width, picture.height, 24);
-  const Result<Picture> refused = Decode(picture.file, MemoryLimit(need24 - 1));
+  // The limit holds the picture and libpng's two rows of up to 8 bytes a
+  // pixel.
+  const uint64_t rows24 = need24 + uint64_t{picture.width} * 16 + 256;
+  const Result<Picture> refused = Decode(picture.file, MemoryLimit(rows24 - 1));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.status().code(), StatusCode::kTooLarge);
   EXPECT_EQ(refused.status().cause(), "40 × 30 is beyond the memory limit");
-  EXPECT_TRUE(Decode(picture.file, MemoryLimit(need24)).ok());
+  EXPECT_FALSE(Decode(picture.file, MemoryLimit(need24)).ok());
+  EXPECT_TRUE(Decode(picture.file, MemoryLimit(rows24)).ok());
 
   const Bytes rgba = MakePng(40, 30, 8, 6, Bytes(30 * (1 + 40 * 4), 0));
-  const uint64_t need32 = PictureMemoryNeed(40, 30, 32);
-  EXPECT_EQ(Decode(rgba, MemoryLimit(need32 - 1)).status().code(), StatusCode::kTooLarge);
-  EXPECT_TRUE(Decode(rgba, MemoryLimit(need32)).ok());
+  const uint64_t rows32 = PictureMemoryNeed(40, 30, 32) + 40 * 16 + 256;
+  EXPECT_EQ(Decode(rgba, MemoryLimit(rows32 - 1)).status().code(), StatusCode::kTooLarge);
+  EXPECT_TRUE(Decode(rgba, MemoryLimit(rows32)).ok());
 
-  // A header that claims a million by a million pixels (libpng's own limit)
-  // over a few bytes of data is refused before its pixels exist.
+  // Headers that claim a million by a million pixels, and the format's
+  // widest row, over a few bytes of data are refused before their pixels
+  // exist. One pixel high, libpng's rows outweigh the picture: refused
+  // where its pixels alone would fit.
   const Result<Picture> huge = Decode(MakePng(1000000, 1000000, 8, 6, Bytes(5, 0)));
   EXPECT_EQ(huge.status().code(), StatusCode::kTooLarge);
   EXPECT_EQ(huge.status().cause(), "1000000 × 1000000 is beyond the memory limit");
-  // Beyond libpng's limit.
-  ExpectDamaged(Decode(MakePng(1000001, 1, 8, 2, Bytes(5, 0))), "PNG: Invalid IHDR data");
+  const Bytes widest = MakePng(0x7FFFFFFF, 1, 16, 6, Bytes(5, 0));
+  EXPECT_EQ(Decode(widest, MemoryLimit(PictureMemoryNeed(0x7FFFFFFF, 1, 32) * 2)).status().code(),
+            StatusCode::kTooLarge);
 }
 
 TEST(PngDecoderTest, OtherFilesAreNotPng) {

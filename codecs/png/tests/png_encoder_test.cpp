@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs/png/png_codec.h"
@@ -166,6 +167,20 @@ TEST(PngEncoderTest, TheViewsLayoutDoesNotChangeTheFile) {
   }
 }
 
+// Past libpng's default limit of 1,000,000 pixels a side.
+TEST(PngEncoderTest, SidesBeyondAMillionPixels) {
+  testing::TempFolder folder;
+  for (const auto& [width, height] : {std::pair{1000001, 1}, std::pair{1, 1000001}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const Bitmap bitmap = MakeBitmap(width, height, 8);
+    const std::string path = folder.Path("~long.png");
+    ASSERT_TRUE(EncodeTo(path, bitmap.View()).ok());
+    const Result<Picture> back = DecodeBack(path);
+    ASSERT_TRUE(back.ok()) << back.status().cause();
+    EXPECT_EQ(ColourBytes(back.value().pixels.View()), ColourBytes(bitmap.View()));
+  }
+}
+
 // What PNG holds of the metadata comes back from the file as it went in.
 TEST(PngEncoderTest, MetadataReadsBack) {
   testing::TempFolder folder;
@@ -217,27 +232,25 @@ TEST(PngEncoderTest, TheCallerCommitsAndAFailureKeepsTheExistingFile) {
     EXPECT_EQ(status.cause(), cause);
   };
 
-  // libpng refuses the header: wider than its own limit.
-  const Bitmap too_wide = MakeBitmap(1000001, 1, 1);
-  expect_refused(too_wide.View(), "PNG: Invalid IHDR data");
-  EXPECT_EQ(testing::ReadFileBytes(path), old);
-  EXPECT_EQ(folder.Names(), std::vector<std::string>{"~old.png"});
-
   expect_refused(BitmapView{}, "PNG: no pixels to write");
 
-  // The kernel refuses a write half way, as on a full disk.
+  // The kernel refuses a write, as on a full disk: in the header that libpng
+  // writes, and half way through the image data.
   const Bitmap noise = MakeBitmap(300, 300, 5);
-  struct rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small_limit = saved;
-  small_limit.rlim_cur = 20000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small_limit), 0);
-  expect_refused(noise.View(), "PNG: write failed");
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(testing::ReadFileBytes(path), old);
-  EXPECT_EQ(folder.Names(), std::vector<std::string>{"~old.png"});
+  for (const rlim_t file_size : {rlim_t{4}, rlim_t{20000}}) {
+    SCOPED_TRACE("file size limit " + std::to_string(file_size));
+    struct rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small_limit = saved;
+    small_limit.rlim_cur = file_size;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small_limit), 0);
+    expect_refused(noise.View(), "PNG: write failed");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(testing::ReadFileBytes(path), old);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"~old.png"});
+  }
 }
 
 }  // namespace
