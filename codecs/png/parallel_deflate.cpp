@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <stop_token>
@@ -19,16 +20,31 @@ namespace {
 // chunks let the cores finish together.
 constexpr size_t kChunkBytes = kParallelDeflateMinBytes;
 constexpr size_t kWindowBytes = 32768;
-constexpr size_t kReadBlock = size_t{256} << 10;
+// A thread reads its data, and hands on its output, in blocks of these
+// sizes; zlib's output does not depend on either.
+constexpr size_t kReadBlock = size_t{64} << 10;
+constexpr size_t kOutputBlock = size_t{64} << 10;
+// The room a chunk's final flush is given, so that it completes in one call
+// as it would with unlimited room: a flush that ended exactly at the end of
+// the room would need a second call, which adds an empty block. What the
+// flush writes is at most zlib's buffered symbols (16K at memory level 8,
+// at most 31 bits each), the last 261 bytes of input and the block headers:
+// under 66 KiB.
+constexpr size_t kFlushRoom = size_t{128} << 10;
 // CMF: deflate, 32 KiB window; FLG: maximum compression, no dictionary,
 // check bits making the pair a multiple of 31.
 constexpr uint8_t kZlibHeader[2] = {0x78, 0xDA};
 
+using Block = std::vector<uint8_t>;
+// Takes each block of a chunk's output, in order. May throw bad_alloc.
+using BlockSink = std::function<void(Block&&)>;
+
 struct Chunk {
-  std::vector<uint8_t> bytes;
+  std::deque<Block> blocks;  // output not handed out yet, oldest first
   uLong adler = 1;
   size_t length = 0;
-  bool done = false;
+  bool done = false;          // every block is in `blocks`
+  bool check_joined = false;  // its Adler-32 is joined into the stream's
 };
 
 // One raw deflate stream at level 9, reset for every chunk it compresses.
@@ -46,10 +62,12 @@ class Compressor {
     return ready_;
   }
 
-  // Compresses [begin, end) into *chunk, primed with the window before it.
+  // Compresses [begin, end), primed with the window before it, handing its
+  // output to sink block by block; *adler gets the Adler-32 of the range.
   // False on a zlib error or when stop is asked for. May throw bad_alloc.
   [[nodiscard]] bool Compress(const DeflateSource& source, size_t begin, size_t end,
-                              bool last, const std::stop_token& stop, Chunk* chunk) {
+                              bool last, const std::stop_token& stop,
+                              const BlockSink& sink, uLong* adler) {
     if (deflateReset(&stream_) != Z_OK) return false;
     input_.resize(std::max(kReadBlock, kWindowBytes));
     if (begin > 0) {
@@ -59,34 +77,52 @@ class Compressor {
         return false;
       }
     }
-    const size_t length = end - begin;
-    output_.resize(deflateBound(&stream_, static_cast<uLong>(length)) + 64);
-    used_ = 0;
-    uLong adler = adler32(0, nullptr, 0);
+    *adler = adler32(0, nullptr, 0);
+    NewBlock(kOutputBlock);
     for (size_t at = begin; at < end;) {
       if (stop.stop_requested()) return false;
       const size_t size = std::min(kReadBlock, end - at);
       source(at, size, input_.data());
-      adler = adler32_z(adler, input_.data(), size);
+      *adler = adler32_z(*adler, input_.data(), size);
       at += size;
       stream_.next_in = input_.data();
       stream_.avail_in = static_cast<uInt>(size);
-      if (!Pump(Z_NO_FLUSH)) return false;
+      if (!Pump(Z_NO_FLUSH, sink)) return false;
     }
-    if (!Pump(last ? Z_FINISH : Z_SYNC_FLUSH)) return false;
-    chunk->bytes.assign(output_.begin(), output_.begin() + static_cast<ptrdiff_t>(used_));
-    chunk->adler = adler;
-    chunk->length = length;
+    if (block_.size() - used_ < kFlushRoom) {
+      HandOn(sink);
+      NewBlock(kFlushRoom);
+    }
+    if (!Pump(last ? Z_FINISH : Z_SYNC_FLUSH, sink)) return false;
+    HandOn(sink);
     return true;
   }
 
  private:
+  void NewBlock(size_t size) {
+    block_.resize(size);
+    used_ = 0;
+  }
+
+  // Hands on the filled part of the block, if any: only that much memory
+  // goes with it, since it may wait for its turn.
+  void HandOn(const BlockSink& sink) {
+    if (used_ == 0) return;
+    block_.resize(used_);
+    block_.shrink_to_fit();
+    sink(std::move(block_));
+    block_ = Block();
+  }
+
   // Runs deflate until the input is taken and the flush is complete.
-  bool Pump(int flush) {
+  bool Pump(int flush, const BlockSink& sink) {
     for (;;) {
-      if (used_ == output_.size()) output_.resize(output_.size() * 2);
-      stream_.next_out = output_.data() + used_;
-      stream_.avail_out = static_cast<uInt>(std::min<size_t>(output_.size() - used_, UINT32_MAX));
+      if (used_ == block_.size()) {
+        HandOn(sink);
+        NewBlock(kOutputBlock);
+      }
+      stream_.next_out = block_.data() + used_;
+      stream_.avail_out = static_cast<uInt>(block_.size() - used_);
       const uInt room = stream_.avail_out;
       const int status = deflate(&stream_, flush);
       used_ += room - stream_.avail_out;
@@ -102,7 +138,7 @@ class Compressor {
   z_stream stream_{};
   bool ready_ = false;
   std::vector<uint8_t> input_;
-  std::vector<uint8_t> output_;
+  Block block_;
   size_t used_ = 0;
 };
 
@@ -120,13 +156,15 @@ size_t DeflateChunkCount(size_t data_size) {
 
 struct ParallelDeflate::State {
   size_t data_size = 0;
+  size_t piece_bytes = kWholeChunkPieces;
   DeflateSource source;
   std::vector<Chunk> chunks;
   std::atomic<size_t> next_claim{0};
   std::atomic<bool> failed{false};
   std::mutex mutex;
-  std::condition_variable chunk_done;
-  size_t next_piece = 0;
+  std::condition_variable output_ready;
+  size_t next_piece = 0;        // the chunk whose part is being handed out
+  size_t taken_from_front = 0;  // bytes of its first block already handed out
   uLong adler = 1;
   std::unique_ptr<Compressor> own;  // the caller's, when no thread started
   // Last, so the threads are stopped and joined before the rest goes.
@@ -141,25 +179,34 @@ struct ParallelDeflate::State {
       if (failed.load()) return false;
       const size_t k = next_claim.fetch_add(1);
       if (k >= count) return true;
-      Chunk chunk;
+      const BlockSink sink = [this, k](Block&& block) {
+        {
+          std::lock_guard lock(mutex);
+          chunks[k].blocks.push_back(std::move(block));
+        }
+        output_ready.notify_all();
+      };
+      uLong adler = 1;
       bool ok;
       try {
         ok = compressor->Compress(source, DeflateChunkBegin(data_size, count, k),
                                   DeflateChunkBegin(data_size, count, k + 1), k + 1 == count,
-                                  stop, &chunk);
+                                  stop, sink, &adler);
       } catch (const std::bad_alloc&) {
         ok = false;
       }
       {
         std::lock_guard lock(mutex);
         if (ok) {
-          chunk.done = true;
-          chunks[k] = std::move(chunk);
+          chunks[k].adler = adler;
+          chunks[k].length = DeflateChunkBegin(data_size, count, k + 1) -
+                             DeflateChunkBegin(data_size, count, k);
+          chunks[k].done = true;
         } else {
           failed = true;
         }
       }
-      chunk_done.notify_all();
+      output_ready.notify_all();
       if (!ok) return false;
     }
     return true;
@@ -170,24 +217,58 @@ struct ParallelDeflate::State {
       std::lock_guard lock(mutex);
       failed = true;
     }
-    chunk_done.notify_all();
+    output_ready.notify_all();
+  }
+
+  // Moves bytes of the chunk's first blocks into the piece until it is full.
+  // Called with the mutex held. May throw bad_alloc.
+  void TakeOutput(Chunk* chunk, std::vector<uint8_t>* piece) {
+    while (!chunk->blocks.empty() && piece->size() < piece_bytes) {
+      const Block& front = chunk->blocks.front();
+      const size_t size = std::min(piece_bytes - piece->size(), front.size() - taken_from_front);
+      const auto from = front.begin() + static_cast<ptrdiff_t>(taken_from_front);
+      piece->insert(piece->end(), from, from + static_cast<ptrdiff_t>(size));
+      taken_from_front += size;
+      if (taken_from_front == front.size()) {
+        chunk->blocks.pop_front();
+        taken_from_front = 0;
+      }
+    }
+  }
+
+  // Joins the chunk's Adler-32 into the stream's; after the last chunk the
+  // stream's goes out as its part's last 4 bytes. Called with the mutex
+  // held. May throw bad_alloc.
+  void JoinCheck(size_t k) {
+    Chunk& chunk = chunks[k];
+    adler = k == 0 ? chunk.adler
+                   : adler32_combine(adler, chunk.adler, static_cast<z_off_t>(chunk.length));
+    chunk.check_joined = true;
+    if (k + 1 == chunks.size()) {
+      Block check;
+      for (int shift = 24; shift >= 0; shift -= 8) check.push_back(static_cast<uint8_t>(adler >> shift));
+      chunk.blocks.push_back(std::move(check));
+    }
   }
 };
 
-ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source)
-    : ParallelDeflate(data_size, std::move(source), DeflateChunkCount(data_size), 0) {}
+ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source, size_t piece_bytes)
+    : ParallelDeflate(data_size, std::move(source), DeflateChunkCount(data_size), 0,
+                      piece_bytes) {}
 
 ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source, size_t chunk_count,
-                                 unsigned threads)
+                                 unsigned threads, size_t piece_bytes)
     : state_(new (std::nothrow) State) {
   if (!state_) return;
   State& state = *state_;
   state.data_size = data_size;
+  state.piece_bytes = std::max<size_t>(piece_bytes, 1);
   state.source = std::move(source);
   chunk_count = std::clamp<size_t>(chunk_count, 1, std::max<size_t>(data_size, 1));
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   try {
     state.chunks.resize(chunk_count);
+    state.chunks[0].blocks.emplace_back(std::begin(kZlibHeader), std::end(kZlibHeader));
     if (chunk_count == 1) return;
     const size_t wanted = std::min<size_t>(threads, chunk_count);
     state.threads.reserve(wanted);
@@ -198,7 +279,7 @@ ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source, size_t 
       });
     }
   } catch (const std::bad_alloc&) {
-    if (state.chunks.size() != chunk_count) state.failed = true;
+    if (state.chunks.size() != chunk_count || state.chunks[0].blocks.empty()) state.failed = true;
   } catch (const std::system_error&) {
     // A thread that cannot start: the ones that did carry on.
   }
@@ -217,40 +298,43 @@ DeflateStep ParallelDeflate::Next(std::vector<uint8_t>* piece) {
   if (!state_ || state_->failed.load()) return DeflateStep::kFailed;
   State& state = *state_;
   const size_t count = state.chunks.size();
-  const size_t k = state.next_piece;
-  if (k == count) return DeflateStep::kDone;
-  if (state.threads.empty()) {
-    // No thread: compress the chunk here.
-    if (!state.own) {
-      state.own.reset(new (std::nothrow) Compressor);
-      if (!state.own || !state.own->Init()) return DeflateStep::kFailed;
-    }
-    if (!state.Work(state.own.get(), std::stop_token(), 1)) return DeflateStep::kFailed;
-  }
-  Chunk chunk;
-  {
-    std::unique_lock lock(state.mutex);
-    state.chunk_done.wait(lock, [&] { return state.chunks[k].done || state.failed.load(); });
-    if (!state.chunks[k].done) return DeflateStep::kFailed;
-    chunk = std::move(state.chunks[k]);
-  }
+  piece->clear();
   try {
-    piece->clear();
-    if (k == 0) piece->assign(std::begin(kZlibHeader), std::end(kZlibHeader));
-    piece->insert(piece->end(), chunk.bytes.begin(), chunk.bytes.end());
-    state.adler = k == 0 ? chunk.adler
-                         : adler32_combine(state.adler, chunk.adler,
-                                           static_cast<z_off_t>(chunk.length));
-    if (k + 1 == count) {
-      for (int shift = 24; shift >= 0; shift -= 8) {
-        piece->push_back(static_cast<uint8_t>(state.adler >> shift));
+    for (; state.next_piece < count; ++state.next_piece) {
+      const size_t k = state.next_piece;
+      if (state.threads.empty() && state.next_claim.load() == k) {
+        // No thread: compress the chunk here.
+        if (!state.own) {
+          state.own.reset(new (std::nothrow) Compressor);
+          if (!state.own || !state.own->Init()) return DeflateStep::kFailed;
+        }
+        if (!state.Work(state.own.get(), std::stop_token(), 1)) return DeflateStep::kFailed;
+      }
+      Chunk& chunk = state.chunks[k];
+      std::unique_lock lock(state.mutex);
+      for (;;) {
+        state.output_ready.wait(lock, [&] {
+          return !chunk.blocks.empty() || chunk.done || state.failed.load();
+        });
+        if (state.failed.load()) return DeflateStep::kFailed;
+        state.TakeOutput(&chunk, piece);
+        if (piece->size() == state.piece_bytes) return DeflateStep::kPiece;
+        if (!chunk.blocks.empty() || !chunk.done) continue;
+        if (chunk.check_joined) break;
+        state.JoinCheck(k);
+      }
+      // The chunk's part ends here, and so does the piece; a part that ended
+      // with a full piece leaves nothing.
+      if (!piece->empty()) {
+        ++state.next_piece;
+        return DeflateStep::kPiece;
       }
     }
   } catch (const std::bad_alloc&) {
+    state.Fail();
     return DeflateStep::kFailed;
   }
-  ++state.next_piece;
-  return DeflateStep::kPiece;
+  return DeflateStep::kDone;
 }
 
 }  // namespace wt

@@ -7,6 +7,10 @@
 // the zlib header, the chunks in order and the Adler-32 of the whole data,
 // joined from the chunks' own. Any inflater reads it as one ordinary stream.
 //
+// A chunk's part of the stream is handed out while it is compressed once
+// every chunk before it is done; only the parts of chunks compressed ahead
+// of their turn are held in memory.
+//
 // zlib stays behind this header.
 #pragma once
 
@@ -36,23 +40,30 @@ size_t DeflateChunkBegin(size_t data_size, size_t chunk_count, size_t k);
 
 enum class DeflateStep { kPiece, kDone, kFailed };
 
+// Pieces as long as each chunk's part of the stream.
+inline constexpr size_t kWholeChunkPieces = SIZE_MAX;
+
 class ParallelDeflate {
  public:
   // Starts compressing at once: one thread per core (threads == 0) or the
   // given number, never more than there are chunks and none for one chunk.
   // A thread that cannot start leaves fewer threads; with none, Next
-  // compresses on the calling thread.
-  ParallelDeflate(size_t data_size, DeflateSource source);
+  // compresses on the calling thread. Each chunk's part of the stream (the
+  // zlib header counted in the first's, the check value in the last's) is
+  // handed out in pieces of piece_bytes, the last piece of each part
+  // shorter: the cuts depend on the data alone.
+  ParallelDeflate(size_t data_size, DeflateSource source,
+                  size_t piece_bytes = kWholeChunkPieces);
   ParallelDeflate(size_t data_size, DeflateSource source, size_t chunk_count,
-                  unsigned threads);
+                  unsigned threads, size_t piece_bytes = kWholeChunkPieces);
   // Stops the threads, abandoning the chunks not yet taken.
   ~ParallelDeflate();
   ParallelDeflate(const ParallelDeflate&) = delete;
   ParallelDeflate& operator=(const ParallelDeflate&) = delete;
 
   // The next piece of the stream, in order (waits for it): kPiece with the
-  // bytes in *piece, kDone after the last, kFailed when zlib or an
-  // allocation failed. The pieces joined are the whole zlib stream.
+  // bytes in *piece, never empty, kDone after the last, kFailed when zlib or
+  // an allocation failed. The pieces joined are the whole zlib stream.
   [[nodiscard]] DeflateStep Next(std::vector<uint8_t>* piece);
 
   // The threads that did start.

@@ -8,7 +8,6 @@
 // the caller commits only after a successful encode.
 #include <png.h>
 
-#include <algorithm>
 #include <csetjmp>
 #include <span>
 #include <vector>
@@ -36,16 +35,14 @@ void FlushLater(png_structp) {}
 // Large IDAT chunks: each costs 12 bytes of length, type and CRC.
 constexpr size_t kIdatBytes = size_t{256} << 10;
 
-// The zlib stream as IDAT chunks, then IEND. False when the stream failed;
-// a libpng error jumps to the caller's recovery point.
+// The zlib stream as IDAT chunks, one a piece, then IEND. False when the
+// stream failed; a libpng error jumps to the caller's recovery point.
 bool WriteImageData(png_structp png, ParallelDeflate* stream,
                     std::vector<uint8_t>* piece) {
   DeflateStep step;
   while ((step = stream->Next(piece)) == DeflateStep::kPiece) {
-    for (size_t at = 0; at < piece->size(); at += kIdatBytes) {
-      png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"),
-                      piece->data() + at, std::min(kIdatBytes, piece->size() - at));
-    }
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), piece->data(),
+                    piece->size());
   }
   if (step == DeflateStep::kFailed) return false;
   png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
@@ -83,10 +80,12 @@ Status EncodePng(const BitmapView& view, const PictureMetadata& metadata, Output
   PngErrorText error;
   KeepPngErrors(writer->png, &error);
   const FilteredRows rows(view);
-  // Compression starts here, while libpng writes the header.
-  ParallelDeflate stream(rows.Size(), [&rows](size_t offset, size_t size, uint8_t* out) {
-    rows.Read(offset, size, out);
-  });
+  // Compression starts here, while libpng writes the header. Each piece is
+  // one IDAT chunk.
+  ParallelDeflate stream(
+      rows.Size(),
+      [&rows](size_t offset, size_t size, uint8_t* out) { rows.Read(offset, size, out); },
+      kIdatBytes);
   std::vector<uint8_t> piece;
   if (!WriteImage(writer->png, writer->info, &file, static_cast<uint32_t>(view.width),
                   static_cast<uint32_t>(view.height), &stream, &piece, metadata, exif)) {

@@ -4,6 +4,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,14 +55,23 @@ struct RowsPicture {
   }
 };
 
-Bytes Compress(const FilteredRows& rows, size_t chunks, unsigned threads) {
+// Every piece the stream is handed out in.
+std::vector<Bytes> Pieces(const FilteredRows& rows, size_t chunks, unsigned threads,
+                          size_t piece_bytes = kWholeChunkPieces) {
   ParallelDeflate stream(
       rows.Size(), [&rows](size_t offset, size_t size, uint8_t* out) { rows.Read(offset, size, out); },
-      chunks, threads);
-  Bytes all, piece;
+      chunks, threads, piece_bytes);
+  std::vector<Bytes> pieces;
+  Bytes piece;
   DeflateStep step;
-  while ((step = stream.Next(&piece)) == DeflateStep::kPiece) all.insert(all.end(), piece.begin(), piece.end());
+  while ((step = stream.Next(&piece)) == DeflateStep::kPiece) pieces.push_back(piece);
   EXPECT_EQ(step, DeflateStep::kDone);
+  return pieces;
+}
+
+Bytes Compress(const FilteredRows& rows, size_t chunks, unsigned threads) {
+  Bytes all;
+  for (const Bytes& piece : Pieces(rows, chunks, threads)) all.insert(all.end(), piece.begin(), piece.end());
   return all;
 }
 
@@ -166,6 +178,63 @@ TEST(ParallelDeflateTest, SameBytesWhateverTheThreads) {
   EXPECT_EQ(Compress(picture.Rows(), 9, 2), one);
   EXPECT_EQ(Compress(picture.Rows(), 9, 16), one);
   EXPECT_EQ(InflateAll(one).data, picture.Expected());
+}
+
+// Each chunk's part of the stream is cut into pieces of the size asked for
+// from its own start, whatever the threads: the same cuts as the whole parts
+// cut one by one.
+TEST(ParallelDeflateTest, PiecesAreCutWithinEachChunksPart) {
+  const Picture picture(301, 700, 9);
+  const std::vector<Bytes> parts = Pieces(picture.Rows(), 5, 2);
+  ASSERT_EQ(parts.size(), 5u);
+  for (const size_t piece_bytes : {size_t{1}, size_t{7}, size_t{1000}, size_t{65539}}) {
+    std::vector<Bytes> expected;
+    for (const Bytes& part : parts) {
+      for (size_t at = 0; at < part.size(); at += piece_bytes) {
+        const size_t size = std::min(piece_bytes, part.size() - at);
+        expected.emplace_back(part.begin() + static_cast<ptrdiff_t>(at),
+                              part.begin() + static_cast<ptrdiff_t>(at + size));
+      }
+    }
+    for (const unsigned threads : {1u, 3u}) {
+      SCOPED_TRACE(std::to_string(piece_bytes) + " bytes, " + std::to_string(threads) + " threads");
+      EXPECT_EQ(Pieces(picture.Rows(), 5, threads, piece_bytes), expected);
+    }
+  }
+}
+
+// The first chunk's part is handed out while that chunk is still being
+// compressed: the reads past its first half wait until a piece came out.
+TEST(ParallelDeflateTest, PiecesComeOutBeforeTheirChunkIsDone) {
+  constexpr size_t kSize = size_t{4} << 20;
+  std::mutex mutex;
+  std::condition_variable released_changed;
+  bool released = false;
+  bool gave_up = false;
+  ParallelDeflate stream(kSize, [&](size_t offset, size_t size, uint8_t* out) {
+    // Bytes that do not compress, so output comes from the first reads on.
+    for (size_t i = 0; i < size; ++i) {
+      uint64_t x = (offset + i) * 0x9E3779B97F4A7C15u;  // splitmix64's mix
+      x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+      x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+      out[i] = static_cast<uint8_t>(x ^ (x >> 31));
+    }
+    if (offset + size > kSize / 4) {
+      std::unique_lock lock(mutex);
+      if (!gave_up &&
+          !released_changed.wait_for(lock, std::chrono::seconds(20), [&] { return released; })) {
+        gave_up = true;
+      }
+    }
+  }, 2, 2, 1000);
+  Bytes piece;
+  EXPECT_EQ(stream.Next(&piece), DeflateStep::kPiece);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(gave_up) << "the piece waited for the whole chunk";
+    released = true;
+  }
+  released_changed.notify_all();
 }
 
 TEST(ParallelDeflateTest, SmallDataIsOneChunkWithoutThreads) {
