@@ -184,7 +184,7 @@ TEST(ParallelDeflateTest, SameBytesWhateverTheThreads) {
 // from its own start, whatever the threads: the same cuts as the whole parts
 // cut one by one.
 TEST(ParallelDeflateTest, PiecesAreCutWithinEachChunksPart) {
-  const Picture picture(301, 700, 9);
+  const RowsPicture picture(301, 700, 9);
   const std::vector<Bytes> parts = Pieces(picture.Rows(), 5, 2);
   ASSERT_EQ(parts.size(), 5u);
   for (const size_t piece_bytes : {size_t{1}, size_t{7}, size_t{1000}, size_t{65539}}) {
