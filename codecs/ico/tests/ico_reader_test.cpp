@@ -320,13 +320,12 @@ TEST(IcoReaderPng, PngFailuresAreTheIconsWithThePngCause) {
   EXPECT_EQ(damaged.status().code(), StatusCode::kDamaged);
   EXPECT_EQ(damaged.status().cause().rfind("ICO: PNG: ", 0), 0u) << damaged.status().cause();
 
-  const Result<Picture> large = Decode(BuildIco({SolidPng(8, 8, kRed, true)}),
-                                       Limits{PictureMemoryNeed(8, 8, 32) - 1});
+  // The PNG decoder's own limit: the picture and libpng's two rows.
+  const uint64_t need = PictureMemoryNeed(8, 8, 32) + 8 * 16 + 256;
+  const Result<Picture> large = Decode(BuildIco({SolidPng(8, 8, kRed, true)}), Limits{need - 1});
   ASSERT_FALSE(large.ok());
   EXPECT_EQ(large.status().code(), StatusCode::kTooLarge);
-  EXPECT_TRUE(Decode(BuildIco({SolidPng(8, 8, kRed, true)}),
-                     Limits{PictureMemoryNeed(8, 8, 32)})
-                  .ok());
+  EXPECT_TRUE(Decode(BuildIco({SolidPng(8, 8, kRed, true)}), Limits{need}).ok());
 }
 
 }  // namespace
