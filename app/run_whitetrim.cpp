@@ -14,7 +14,14 @@
 namespace wt {
 namespace {
 
-constexpr const char* kPattern = "*.bmp;*.jpg;*.png|*.bmp;*.jpg;*.png";
+// The picture the user chooses in the open-file dialog, or the empty text.
+std::string AskForPicture() {
+  // The dialog's list of file types, the first one preselected.
+  const std::vector<FileFilter> filters = {
+      {"*.bmp;*.jpg;*.png", {"*.bmp", "*.jpg", "*.png"}},
+  };
+  return AskOpenFileName("choooose", filters, 0);
+}
 
 }  // namespace
 
@@ -28,7 +35,7 @@ int TrimNamedPictures(const std::vector<std::string>& pictures) {
       std::fprintf(stderr, "%s\n", UsageLine().c_str());
       return kExitUsage;
     }
-    path = AskOpenFileName("choooose", "", kPattern, 0);
+    path = AskForPicture();
     if (path.empty()) return kExitDone;
   }
   return TrimPictureBatch({path}, limits);
