@@ -49,10 +49,13 @@ bool Holds(const std::vector<HWND>& windows, HWND window) {
 }
 
 TEST(SystemWindowLockingTest, ALockDisablesOnlyVisibleEnabledWindowsOfItsThread) {
+  // Two, so that one at least is not the foreground window.
   const ScopedWindow plain;
+  const ScopedWindow second;
   const ScopedWindow hidden(/*visible=*/false);
   const ScopedWindow disabled(/*visible=*/true, /*enabled=*/false);
   ASSERT_NE(*plain, nullptr);
+  ASSERT_NE(*second, nullptr);
 
   // A window of another thread of this process.
   std::promise<HWND> made;
@@ -67,17 +70,20 @@ TEST(SystemWindowLockingTest, ALockDisablesOnlyVisibleEnabledWindowsOfItsThread)
   {
     const ThreadWindowLock lock;
     const HWND foreground = GetForegroundWindow();
-    EXPECT_EQ(IsWindowEnabled(*plain) != FALSE, *plain == foreground);
+    for (const HWND window : {*plain, *second}) {
+      EXPECT_EQ(IsWindowEnabled(window) != FALSE, window == foreground);
+      EXPECT_EQ(Holds(lock.Disabled(), window), window != foreground);
+    }
     EXPECT_TRUE(IsWindowEnabled(*hidden));
     EXPECT_FALSE(IsWindowEnabled(*disabled));
     EXPECT_TRUE(IsWindowEnabled(theirs));
-    EXPECT_EQ(Holds(lock.Disabled(), *plain), *plain != foreground);
     EXPECT_FALSE(Holds(lock.Disabled(), *hidden));
     EXPECT_FALSE(Holds(lock.Disabled(), *disabled));
     EXPECT_FALSE(Holds(lock.Disabled(), theirs));
   }
 
   EXPECT_TRUE(IsWindowEnabled(*plain));
+  EXPECT_TRUE(IsWindowEnabled(*second));
   EXPECT_TRUE(IsWindowEnabled(*hidden));
   EXPECT_FALSE(IsWindowEnabled(*disabled));  // disabled before, disabled after
   EXPECT_TRUE(IsWindowEnabled(theirs));
