@@ -33,7 +33,7 @@ void OutcomeReport::Add(const std::string& path, const PictureOutcome& outcome) 
   if (!several_) {
     std::fprintf(stderr, "%s: %s\n", kTitle, WithCause(outcome, " ").c_str());
     std::fflush(stderr);
-    ShowMessageWindow(kTitle, WithCause(outcome, "\n").c_str());
+    ShowMessageBox(kTitle, WithCause(outcome, "\n"));
     return;
   }
   const std::string line = name + ": " + WithCause(outcome, " ");
@@ -50,7 +50,7 @@ int OutcomeReport::Finish() {
       text += "... and " + std::to_string(failures_ - kMaxSummaryLines) + " more\n";
     }
     text.pop_back();  // the last line break
-    ShowMessageWindow(kTitle, text.c_str());
+    ShowMessageBox(kTitle, text);
   }
   return kExitError;
 }

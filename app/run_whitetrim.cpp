@@ -15,11 +15,17 @@
 namespace wt {
 namespace {
 
-// The usual three first, then every extension of a format that is read
-// (the dialogs match them in any case).
-constexpr const char* kPattern =
-    "*.bmp;*.jpg;*.png|*.bmp;*.jpg;*.png|"
-    "*.bmp;*.jpg;*.jpeg;*.png;*.ico|*.bmp;*.jpg;*.jpeg;*.png;*.ico";
+// The picture the user chooses in the open-file dialog, or the empty text.
+std::string AskForPicture() {
+  // The dialog's list of file types, the first one preselected: the usual
+  // three, then every extension of a format that is read (the dialogs match
+  // them in any case).
+  const std::vector<FileFilter> filters = {
+      {"*.bmp;*.jpg;*.png", {"*.bmp", "*.jpg", "*.png"}},
+      {"*.bmp;*.jpg;*.jpeg;*.png;*.ico", {"*.bmp", "*.jpg", "*.jpeg", "*.png", "*.ico"}},
+  };
+  return AskOpenFileName("choooose", filters, 0);
+}
 
 }  // namespace
 
@@ -33,7 +39,7 @@ int TrimNamedPictures(const std::vector<std::string>& pictures) {
       std::fprintf(stderr, "%s\n", UsageLine().c_str());
       return kExitUsage;
     }
-    path = AskOpenFileName("choooose", "", kPattern, 0);
+    path = AskForPicture();
     if (path.empty()) return kExitDone;
   }
   return TrimPictureBatch({path}, limits);

@@ -2,10 +2,11 @@
 // (SystemDialogBackend); tests put a fake in its place.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
+#include <string>
+#include <vector>
 
-#include "platform/open_file_record.h"
-#include "platform/window_registry.h"
+#include "platform/dialogs.h"
 
 namespace wt {
 
@@ -15,13 +16,13 @@ class DialogBackend {
   // True when dialogs can be shown. The first call may start the toolkit;
   // a backend that cannot start answers false from then on.
   virtual bool Start() = 0;
-  // Only after Start answered true. True with the chosen path in
-  // record->file; false on cancel or failure.
-  virtual bool OpenFile(OpenFileRecord* record) = 0;
-  // Only after Start answered true. The id of the button pressed, 0 on
+  // Only after Start answered true. The chosen path; empty on cancel or
   // failure.
-  virtual int MessageBox(WindowHandle owner, const char* text, const char* title,
-                         uint32_t flags) = 0;
+  virtual std::string OpenFile(const std::string& title, const std::vector<FileFilter>& filters,
+                               size_t preselected) = 0;
+  // Only after Start answered true. A box with one OK button; false when it
+  // could not be shown.
+  virtual bool MessageBox(const std::string& title, const std::string& text) = 0;
 };
 
 // The system's dialogs: on Windows its common dialogs and message boxes, on

@@ -6,26 +6,37 @@
 
 #include <cstdint>
 
-#include "platform/open_file_record.h"
-
 namespace wt {
 
 inline constexpr const char* kDialogModuleFileName = "libwhitetrim-gtk.so";
 inline constexpr const char* kDialogModuleEntry = "whitetrim_dialog_module";
-inline constexpr uint32_t kDialogModuleVersion = 1;
+inline constexpr uint32_t kDialogModuleVersion = 2;
 
 extern "C" {
+
+// One entry of the open-file dialog's list of file types (see FileFilter).
+struct DialogModuleFilter {
+  const char* description;
+  const char* const* patterns;
+  uint32_t pattern_count;
+};
+
+// Takes the path chosen in the open-file dialog; `context` is the caller's.
+using DialogModuleAnswer = void (*)(void* context, const char* path);
 
 struct DialogModule {
   uint32_t version;  // kDialogModuleVersion
   // Opens the display; 1 when dialogs can be shown. Later calls give the
   // first call's answer.
   int (*start)();
-  // Shows the open-file dialog; 1 with the chosen path in record->file, 0 on
+  // Shows the open-file dialog with filters[preselected] chosen. When the
+  // user chooses a path, passes it to `answer` once and yields 1; 0 on
   // cancel or failure.
-  int (*open_file)(OpenFileRecord* record);
-  // Shows a modal message box; the id of the button pressed, 0 on failure.
-  int (*message_box)(const char* title, const char* text, uint32_t flags);
+  int (*open_file)(const char* title, const DialogModuleFilter* filters, uint32_t filter_count,
+                   uint32_t preselected, DialogModuleAnswer answer, void* context);
+  // Shows a modal box with one OK button until it is closed; 1 then, 0 when
+  // it could not be shown.
+  int (*message_box)(const char* title, const char* text);
 };
 
 using DialogModuleEntry = const DialogModule* (*)();

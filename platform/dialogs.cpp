@@ -1,9 +1,6 @@
 #include "platform/dialogs.h"
 
-#include <cstdio>
-
 #include "platform/dialog_backend.h"
-#include "platform/window_locking.h"
 
 namespace wt {
 namespace {
@@ -24,26 +21,16 @@ DialogBackend* SetDialogBackend(DialogBackend* backend) {
 
 bool DialogsAvailable() { return CurrentDialogBackend().Start(); }
 
-int ShowMessageBox(const char* title, const char* text, uint32_t flags) {
-  // The line comes first, so it is there even when the box never closes.
-  std::fprintf(stderr, "%s: %s\n", title != nullptr ? title : "", text != nullptr ? text : "");
-  std::fflush(stderr);
-  return ShowMessageWindow(title, text, flags);
-}
-
-int ShowMessageWindow(const char* title, const char* text, uint32_t flags) {
-  LockOtherWindows(true);
-  const WindowHandle owner = ProcessForegroundWindow();
-  int result = 0;
+std::string AskOpenFileName(const std::string& title, const std::vector<FileFilter>& filters,
+                            size_t preselected) {
   DialogBackend& backend = CurrentDialogBackend();
-  if (backend.Start()) {
-    DialogWindowScope box(title);
-    result = backend.MessageBox(owner, text, title, flags);
-  }
-  LockOtherWindows(false);
-  return result;
+  if (!backend.Start()) return {};
+  return backend.OpenFile(title, filters, preselected < filters.size() ? preselected : 0);
 }
 
-int ShowMessageBox(const char* title, const char* text) { return ShowMessageBox(title, text, 0); }
+bool ShowMessageBox(const std::string& title, const std::string& text) {
+  DialogBackend& backend = CurrentDialogBackend();
+  return backend.Start() && backend.MessageBox(title, text);
+}
 
 }  // namespace wt

@@ -1,21 +1,11 @@
-// Reading the open-file dialog's filter list, for the dialog module.
+// The open-file dialog's patterns as the dialog module's toolkit matches
+// them.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace wt {
-
-struct FileFilter {
-  std::string description;
-  std::vector<std::string> patterns;  // the ";"-separated patterns, empty ones left out
-};
-
-// The pairs of a "description\0pattern\0...\0\0" list, in order; it ends at
-// the first empty description. A description without a pattern after it
-// makes no filter. Null gives none.
-std::vector<FileFilter> FiltersOf(const char* filter_text);
 
 // The pattern as a glob that matches names without regard to ASCII case:
 // every letter becomes a class of its two cases ("*.png" gives

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/trim_driver.h"
-#include "platform/file_filters.h"
+#include "platform/dialogs.h"
 #include "platform/tests/fake_dialog_backend.h"
 
 namespace wt {
@@ -30,9 +30,11 @@ TEST(RunWhitetrimTest, TheDialogOffersTheUsualThreeFirstThenEveryExtensionRead) 
   EXPECT_EQ(TrimNamedPictures({}), kExitDone);
   ASSERT_EQ(dialogs.open_file_calls.size(), 1u);
   const FakeDialogBackend::OpenFileCall& call = dialogs.open_file_calls[0];
-  EXPECT_EQ(call.record.filter_index, 1u);
-  const std::vector<FileFilter> filters = FiltersOf(call.filter.data());
+  EXPECT_EQ(call.title, "choooose");
+  EXPECT_EQ(call.preselected, 0u);
+  const std::vector<FileFilter>& filters = call.filters;
   ASSERT_EQ(filters.size(), 2u);
+  EXPECT_EQ(filters[0].description, "*.bmp;*.jpg;*.png");
   EXPECT_EQ(filters[0].patterns, (std::vector<std::string>{"*.bmp", "*.jpg", "*.png"}));
   EXPECT_EQ(filters[1].patterns,
             (std::vector<std::string>{"*.bmp", "*.jpg", "*.jpeg", "*.png", "*.ico"}));

@@ -19,22 +19,6 @@
 namespace wt {
 namespace {
 
-// Message-box flags and the ids of their buttons.
-constexpr uint32_t kButtonsMask = 0xF;
-constexpr uint32_t kButtonsOk = 0x0;
-constexpr uint32_t kButtonsOkCancel = 0x1;
-constexpr uint32_t kButtonsYesNoCancel = 0x3;
-constexpr uint32_t kButtonsYesNo = 0x4;
-constexpr uint32_t kIconMask = 0xF0;
-constexpr uint32_t kIconError = 0x10;
-constexpr uint32_t kIconQuestion = 0x20;
-constexpr uint32_t kIconWarning = 0x30;
-constexpr uint32_t kIconInformation = 0x40;
-constexpr int kIdOk = 1;
-constexpr int kIdCancel = 2;
-constexpr int kIdYes = 6;
-constexpr int kIdNo = 7;
-
 struct GFreeDeleter {
   void operator()(void* memory) const { g_free(memory); }
 };
@@ -83,33 +67,25 @@ bool IsFolder(const char* path) {
   return path != nullptr && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void AddFilters(GtkFileChooser* chooser, const char* filter_text, uint32_t filter_index) {
-  uint32_t number = 0;
-  for (const FileFilter& filter : FiltersOf(filter_text)) {
-    ++number;
+void AddFilters(GtkFileChooser* chooser, const DialogModuleFilter* filters, uint32_t count,
+                uint32_t preselected) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const DialogModuleFilter& filter = filters[i];
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
     gtk_file_filter_set_name(gtk_filter, DisplayTextOf(filter.description).c_str());
-    for (const std::string& pattern : filter.patterns) {
-      gtk_file_filter_add_pattern(gtk_filter, CaseInsensitivePattern(pattern).c_str());
+    for (uint32_t p = 0; p < filter.pattern_count; ++p) {
+      gtk_file_filter_add_pattern(gtk_filter, CaseInsensitivePattern(filter.patterns[p]).c_str());
     }
     gtk_file_chooser_add_filter(chooser, gtk_filter);  // takes the floating reference
-    if (number == filter_index || (number == 1 && filter_index == 0)) {
-      gtk_file_chooser_set_filter(chooser, gtk_filter);
-    }
+    if (i == preselected) gtk_file_chooser_set_filter(chooser, gtk_filter);
   }
 }
 
-// The folder the chooser opens in: the initial directory when it is a
-// folder, else the working directory (never the "Recent" list, where a path
-// typed and confirmed at once is lost).
-void SetStartFolder(GtkFileChooser* chooser, const char* initial_dir, const char* initial_name) {
-  OwnedGText folder(IsFolder(initial_dir) && initial_dir[0] != '\0' ? g_strdup(initial_dir)
-                                                                  : g_get_current_dir());
+// The chooser opens in the working directory (never the "Recent" list, where
+// a path typed and confirmed at once is lost).
+void ShowWorkingDirectory(GtkFileChooser* chooser) {
+  OwnedGText folder(g_get_current_dir());
   gtk_file_chooser_set_current_folder(chooser, folder.get());
-  if (initial_name != nullptr && initial_name[0] != '\0') {
-    OwnedGText file(g_build_filename(folder.get(), initial_name, nullptr));
-    gtk_file_chooser_select_filename(chooser, file.get());
-  }
 }
 
 // The response for a name typed in the location entry and confirmed with
@@ -154,100 +130,54 @@ gboolean OnKeyPress(GtkWidget* dialog, GdkEventKey* event, gpointer typed_path) 
   return TRUE;
 }
 
-// Copies the chosen path out; a path cut short would name another file.
-int TakePath(OpenFileRecord* record, const char* path) {
-  const size_t length = std::strlen(path);
-  if (length >= record->max_file) return 0;
-  std::memcpy(record->file, path, length + 1);
-  return 1;
-}
-
-int OpenFile(OpenFileRecord* record) {
-  if (record == nullptr || record->size < sizeof(OpenFileRecord) || record->file == nullptr ||
-      record->max_file == 0 || Start() == 0) {
-    return 0;
-  }
-  const std::string title = DisplayTextOf(record->title != nullptr ? record->title : "");
+int OpenFile(const char* title, const DialogModuleFilter* filters, uint32_t filter_count,
+             uint32_t preselected, DialogModuleAnswer answer, void* context) {
+  if (answer == nullptr || (filter_count > 0 && filters == nullptr) || Start() == 0) return 0;
+  const std::string shown_title = DisplayTextOf(title != nullptr ? title : "");
   std::string typed_path;  // outlives the dialog, whose key handler writes it
   Dialog dialog(gtk_file_chooser_dialog_new(
-      title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
+      shown_title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
       g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
       g_dgettext("gtk30", "_Open"), GTK_RESPONSE_ACCEPT, nullptr));
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
   gtk_dialog_set_default_response(GTK_DIALOG(dialog.get()), GTK_RESPONSE_ACCEPT);
   gtk_window_set_position(GTK_WINDOW(dialog.get()), GTK_WIN_POS_CENTER);
   gtk_file_chooser_set_local_only(chooser, TRUE);
-  AddFilters(chooser, record->filter, record->filter_index);
-  SetStartFolder(chooser, record->initial_dir, record->file);
+  AddFilters(chooser, filters, filter_count, preselected);
+  ShowWorkingDirectory(chooser);
 
   g_signal_connect(dialog.get(), "key-press-event", G_CALLBACK(OnKeyPress), &typed_path);
 
   for (;;) {
     const gint response = gtk_dialog_run(GTK_DIALOG(dialog.get()));
-    if (response == kTypedNameResponse) return TakePath(record, typed_path.c_str());
+    if (response == kTypedNameResponse) {
+      answer(context, typed_path.c_str());
+      return 1;
+    }
     if (response != GTK_RESPONSE_ACCEPT) return 0;
     OwnedGText path(gtk_file_chooser_get_filename(chooser));
     if (path == nullptr) return 0;
     // A name may be typed for a file that does not exist, but its folder
     // must: otherwise the dialog stays up.
     OwnedGText folder(g_path_get_dirname(path.get()));
-    if ((record->flags & kOpenFilePathMustExist) != 0 && !IsFolder(folder.get())) continue;
-    return TakePath(record, path.get());
+    if (!IsFolder(folder.get())) continue;
+    answer(context, path.get());
+    return 1;
   }
 }
 
-GtkButtonsType ButtonsOf(uint32_t flags) {
-  switch (flags & kButtonsMask) {
-    case kButtonsOkCancel: return GTK_BUTTONS_OK_CANCEL;
-    case kButtonsYesNo: return GTK_BUTTONS_YES_NO;
-    case kButtonsYesNoCancel: return GTK_BUTTONS_NONE;  // added by hand below
-    default: return GTK_BUTTONS_OK;
-  }
-}
-
-GtkMessageType MessageTypeOf(uint32_t flags) {
-  switch (flags & kIconMask) {
-    case kIconError: return GTK_MESSAGE_ERROR;
-    case kIconQuestion: return GTK_MESSAGE_QUESTION;
-    case kIconWarning: return GTK_MESSAGE_WARNING;
-    case kIconInformation: return GTK_MESSAGE_INFO;
-    default: return GTK_MESSAGE_OTHER;
-  }
-}
-
-// The button id for a response; closing the box counts as its way out
-// (Cancel when it has one, else OK for a box that has only OK).
-int ButtonIdOf(gint response, uint32_t flags) {
-  switch (response) {
-    case GTK_RESPONSE_OK: return kIdOk;
-    case GTK_RESPONSE_CANCEL: return kIdCancel;
-    case GTK_RESPONSE_YES: return kIdYes;
-    case GTK_RESPONSE_NO: return kIdNo;
-    default: break;
-  }
-  switch (flags & kButtonsMask) {
-    case kButtonsOk: return kIdOk;
-    case kButtonsYesNo: return kIdNo;
-    default: return kIdCancel;
-  }
-}
-
-int MessageBox(const char* title, const char* text, uint32_t flags) {
+int MessageBox(const char* title, const char* text) {
   if (Start() == 0) return 0;
   const std::string shown_title = DisplayTextOf(title != nullptr ? title : "");
   const std::string shown_text = DisplayTextOf(text != nullptr ? text : "");
   // The text is data, never a format.
-  Dialog box(gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, MessageTypeOf(flags),
-                                    ButtonsOf(flags), "%s", shown_text.c_str()));
-  if ((flags & kButtonsMask) == kButtonsYesNoCancel) {
-    gtk_dialog_add_buttons(GTK_DIALOG(box.get()), g_dgettext("gtk30", "_Yes"), GTK_RESPONSE_YES,
-                           g_dgettext("gtk30", "_No"), GTK_RESPONSE_NO,
-                           g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL, nullptr);
-  }
+  Dialog box(gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK,
+                                    "%s", shown_text.c_str()));
   gtk_window_set_title(GTK_WINDOW(box.get()), shown_title.c_str());
   gtk_window_set_position(GTK_WINDOW(box.get()), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(box.get()), TRUE);
-  return ButtonIdOf(gtk_dialog_run(GTK_DIALOG(box.get())), flags);
+  gtk_dialog_run(GTK_DIALOG(box.get()));  // OK, or the box closed: the same
+  return 1;
 }
 
 constexpr DialogModule kModule = {kDialogModuleVersion, Start, OpenFile, MessageBox};

@@ -45,14 +45,23 @@ class ModuleBackend final : public DialogBackend {
     return started_;
   }
 
-  bool OpenFile(OpenFileRecord* record) override {
-    return started_ && module_->open_file(record) == 1;
+  std::string OpenFile(const std::string& title, const std::vector<FileFilter>& filters,
+                       size_t preselected) override {
+    if (!started_) return {};
+    const ModuleFilterRecords records(filters);
+    std::string chosen;
+    const auto take = [](void* context, const char* path) {
+      static_cast<std::string*>(context)->assign(path);
+    };
+    if (module_->open_file(title.c_str(), records.data(), records.size(),
+                           static_cast<uint32_t>(preselected), take, &chosen) != 1) {
+      return {};
+    }
+    return chosen;
   }
 
-  int MessageBox(WindowHandle, const char* text, const char* title, uint32_t flags) override {
-    // The owner is one of our registry's windows, which the toolkit does not
-    // know; the box is modal on its own.
-    return started_ ? module_->message_box(title, text, flags) : 0;
+  bool MessageBox(const std::string& title, const std::string& text) override {
+    return started_ && module_->message_box(title.c_str(), text.c_str()) == 1;
   }
 
  private:
@@ -92,6 +101,17 @@ std::vector<std::string> DialogModuleCandidates(std::string_view executable_path
   const std::string folder(executable_path.substr(0, slash + 1));
   return {folder + kDialogModuleFileName,
           folder + WHITETRIM_INSTALLED_MODULE_DIR + "/" + kDialogModuleFileName};
+}
+
+ModuleFilterRecords::ModuleFilterRecords(const std::vector<FileFilter>& filters) {
+  patterns_.reserve(filters.size());
+  records_.reserve(filters.size());
+  for (const FileFilter& filter : filters) {
+    std::vector<const char*>& texts = patterns_.emplace_back();
+    for (const std::string& pattern : filter.patterns) texts.push_back(pattern.c_str());
+    records_.push_back(
+        {filter.description.c_str(), texts.data(), static_cast<uint32_t>(texts.size())});
+  }
 }
 
 }  // namespace wt

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/dialogs.h"
 
 namespace wt {
 
-// The "description\0pattern\0...\0\0" list in UTF-16, ended the same way;
-// null gives an empty list (one terminating zero).
-std::wstring WideFilterOf(const char* filter);
+// The filters as the system's list in UTF-16: "description\0patterns\0"
+// for each filter, its patterns joined by ";", and one more zero at the end.
+std::wstring WideFilterOf(const std::vector<FileFilter>& filters);
 
 }  // namespace wt

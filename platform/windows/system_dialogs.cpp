@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <commdlg.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,24 +12,31 @@
 
 #include "platform/dialog_backend.h"
 #include "platform/windows/dialog_texts.h"
+#include "platform/windows/thread_window_lock.h"
 #include "platform/windows/wide_text.h"
-#include "platform/windows/window_handles.h"
 
 namespace wt {
 
-std::wstring WideFilterOf(const char* filter) {
+std::wstring WideFilterOf(const std::vector<FileFilter>& filters) {
   std::wstring wide;
-  if (filter != nullptr) {
-    for (const char* part = filter; *part != '\0'; part += std::strlen(part) + 1) {
-      wide += WideOf(part);
-      wide += L'\0';
+  for (const FileFilter& filter : filters) {
+    wide += WideOf(filter.description);
+    wide += L'\0';
+    for (size_t i = 0; i < filter.patterns.size(); ++i) {
+      if (i > 0) wide += L';';
+      wide += WideOf(filter.patterns[i]);
     }
+    wide += L'\0';
   }
   wide += L'\0';
   return wide;
 }
 
 namespace {
+
+// The longest path the system's calls take, in UTF-16 units with the
+// terminating zero.
+constexpr size_t kLongestPath = 32768;
 
 // True when the process can make windows at all: not so on a desktop that
 // shows none (a service's), nor under Wine without a display.
@@ -52,42 +58,35 @@ class SystemBackend final : public DialogBackend {
     return started_;
   }
 
-  bool OpenFile(OpenFileRecord* record) override {
-    if (record->file == nullptr || record->max_file == 0) return false;
-    const std::wstring filter = WideFilterOf(record->filter);
-    const std::wstring title = WideOf(record->title != nullptr ? record->title : "");
-    std::wstring initial_dir;
-    if (record->initial_dir != nullptr) initial_dir = WideOf(record->initial_dir);
-    // A UTF-8 text never has fewer bytes than its UTF-16 form has units.
-    std::vector<wchar_t> file(record->max_file, L'\0');
-    const std::wstring initial_name = WideOf(record->file);
-    if (initial_name.size() < file.size()) {
-      std::copy(initial_name.begin(), initial_name.end(), file.begin());
-    }
+  std::string OpenFile(const std::string& title, const std::vector<FileFilter>& filters,
+                       size_t preselected) override {
+    const std::wstring filter = WideFilterOf(filters);
+    const std::wstring wide_title = WideOf(title);
+    std::vector<wchar_t> file(kLongestPath, L'\0');
 
     OPENFILENAMEW dialog{};
     dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
-    dialog.hwndOwner = HwndOf(WindowHandle{record->owner});
-    dialog.lpstrFilter = filter.c_str();
-    dialog.nFilterIndex = record->filter_index;
+    dialog.hwndOwner = ProcessForegroundWindow();
+    dialog.lpstrFilter = filters.empty() ? nullptr : filter.c_str();
+    dialog.nFilterIndex = static_cast<DWORD>(preselected) + 1;  // counted from 1
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
-    dialog.lpstrInitialDir = record->initial_dir != nullptr ? initial_dir.c_str() : nullptr;
-    dialog.lpstrTitle = title.c_str();
-    dialog.Flags = record->flags;
-    if (!GetOpenFileNameW(&dialog)) return false;
-
-    // A path that does not fit the caller's buffer whole is no answer.
-    const std::string chosen = Utf8Of(file.data());
-    if (chosen.size() >= record->max_file) return false;
-    std::memcpy(record->file, chosen.c_str(), chosen.size() + 1);
-    return true;
+    // The same empty folder each time: the dialog opens where the user last
+    // chose a file.
+    dialog.lpstrInitialDir = L"";
+    dialog.lpstrTitle = wide_title.c_str();
+    // A name typed for a file that does not exist is an answer too; its
+    // folder must exist.
+    dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    const ThreadWindowLock lock;
+    if (!GetOpenFileNameW(&dialog)) return {};
+    return Utf8Of(file.data());
   }
 
-  int MessageBox(WindowHandle owner, const char* text, const char* title,
-                 uint32_t flags) override {
-    return MessageBoxW(HwndOf(owner), WideOf(text != nullptr ? text : "").c_str(),
-                       WideOf(title != nullptr ? title : "").c_str(), flags);
+  bool MessageBox(const std::string& title, const std::string& text) override {
+    const HWND owner = ProcessForegroundWindow();
+    const ThreadWindowLock lock;
+    return MessageBoxW(owner, WideOf(text).c_str(), WideOf(title).c_str(), MB_OK) != 0;
   }
 
  private:

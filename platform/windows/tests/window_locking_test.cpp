@@ -1,76 +1,107 @@
 // Window locking on the system's own windows: while a dialog is up, the
 // visible, enabled windows of the calling thread are disabled, and enabled
 // again afterwards; other windows are left alone.
-#include "platform/window_locking.h"
+#include "platform/windows/thread_window_lock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
-
-#include "platform/dialogs.h"
-#include "platform/tests/fake_dialog_backend.h"
 
 namespace wt {
 namespace {
 
-TEST(SystemWindowLockingTest, ADialogDisablesOnlyVisibleEnabledWindowsOfItsThread) {
-  const ScopedWindow plain({.title = "plain"});
-  const ScopedWindow hidden({.title = "hidden", .visible = false});
-  const ScopedWindow disabled({.title = "disabled", .enabled = false});
-  ASSERT_NE(*plain, kNoWindow);
+constexpr wchar_t kWindowClass[] = L"whitetrim test window";
+
+// A real top-level window of the calling thread for the scope's length.
+class ScopedWindow {
+ public:
+  explicit ScopedWindow(bool visible = true, bool enabled = true) {
+    static const bool registered = [] {
+      WNDCLASSEXW window_class{};
+      window_class.cbSize = sizeof window_class;
+      window_class.lpfnWndProc = DefWindowProcW;
+      window_class.hInstance = GetModuleHandleW(nullptr);
+      window_class.lpszClassName = kWindowClass;
+      return RegisterClassExW(&window_class) != 0;
+    }();
+    if (!registered) return;
+    window_ = CreateWindowExW(0, kWindowClass, L"test", WS_OVERLAPPEDWINDOW, 0, 0, 160, 120,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window_ == nullptr) return;
+    if (!enabled) EnableWindow(window_, FALSE);
+    if (visible) ShowWindow(window_, SW_SHOWNOACTIVATE);
+  }
+  ~ScopedWindow() {
+    if (window_ != nullptr) DestroyWindow(window_);
+  }
+  ScopedWindow(const ScopedWindow&) = delete;
+  ScopedWindow& operator=(const ScopedWindow&) = delete;
+  HWND operator*() const { return window_; }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+bool Holds(const std::vector<HWND>& windows, HWND window) {
+  return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+TEST(SystemWindowLockingTest, ALockDisablesOnlyVisibleEnabledWindowsOfItsThread) {
+  // Two, so that one at least is not the foreground window.
+  const ScopedWindow plain;
+  const ScopedWindow second;
+  const ScopedWindow hidden(/*visible=*/false);
+  const ScopedWindow disabled(/*visible=*/true, /*enabled=*/false);
+  ASSERT_NE(*plain, nullptr);
+  ASSERT_NE(*second, nullptr);
 
   // A window of another thread of this process.
-  std::promise<WindowHandle> made;
+  std::promise<HWND> made;
   std::promise<void> checked;
   std::thread other([&] {
-    const ScopedWindow theirs({.title = "theirs"});
+    const ScopedWindow theirs;
     made.set_value(*theirs);
     checked.get_future().wait();
   });
-  const WindowHandle theirs = made.get_future().get();
+  const HWND theirs = made.get_future().get();
 
-  FakeDialogBackend backend;
-  const ScopedDialogBackend scoped(&backend);
-  int shown = 0;
-  backend.while_shown = [&] {
-    ++shown;
-    const WindowHandle foreground = ForegroundWindow();
-    EXPECT_EQ(IsWindowEnabled(*plain), *plain == foreground);
+  {
+    const ThreadWindowLock lock;
+    const HWND foreground = GetForegroundWindow();
+    for (const HWND window : {*plain, *second}) {
+      EXPECT_EQ(IsWindowEnabled(window) != FALSE, window == foreground);
+      EXPECT_EQ(Holds(lock.Disabled(), window), window != foreground);
+    }
     EXPECT_TRUE(IsWindowEnabled(*hidden));
     EXPECT_FALSE(IsWindowEnabled(*disabled));
     EXPECT_TRUE(IsWindowEnabled(theirs));
-    for (const LockedWindow& locked : LockedWindowList()) {
-      EXPECT_EQ(locked.thread_id, CurrentThreadId());
-      EXPECT_NE(locked.window, *hidden);
-      EXPECT_NE(locked.window, *disabled);
-      EXPECT_NE(locked.window, theirs);
-    }
-  };
-  backend.cancel = true;
-  AskOpenFileName("choooose", "", "", 0);
-  EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(Holds(lock.Disabled(), *hidden));
+    EXPECT_FALSE(Holds(lock.Disabled(), *disabled));
+    EXPECT_FALSE(Holds(lock.Disabled(), theirs));
+  }
 
   EXPECT_TRUE(IsWindowEnabled(*plain));
+  EXPECT_TRUE(IsWindowEnabled(*second));
   EXPECT_TRUE(IsWindowEnabled(*hidden));
   EXPECT_FALSE(IsWindowEnabled(*disabled));  // disabled before, disabled after
   EXPECT_TRUE(IsWindowEnabled(theirs));
-  EXPECT_EQ(LockedCount(), 0u);
   checked.set_value();
   other.join();
 }
 
 TEST(SystemWindowLockingTest, TheOwnerIsAForegroundWindowOfThisProcessOrNone) {
-  const WindowHandle owner = ProcessForegroundWindow();
-  if (owner != kNoWindow) {
-    uint32_t process_id = 0;
-    WindowThreadProcessId(owner, &process_id);
-    EXPECT_EQ(process_id, CurrentProcessId());
+  const HWND owner = ProcessForegroundWindow();
+  if (owner != nullptr) {
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(owner, &process_id);
+    EXPECT_EQ(process_id, GetCurrentProcessId());
   }
-  const ScopedWindow ours({.title = "ours"});
-  uint32_t process_id = 0;
-  EXPECT_EQ(WindowThreadProcessId(*ours, &process_id), CurrentThreadId());
-  EXPECT_EQ(process_id, CurrentProcessId());
+  const ScopedWindow ours;
+  if (SetForegroundWindow(*ours) && GetForegroundWindow() == *ours) {
+    EXPECT_EQ(ProcessForegroundWindow(), *ours);
+  }
 }
 
 }  // namespace
