@@ -25,7 +25,7 @@ TEST(RunWhitetrimTest, NoArgumentAndNoDialogIsAUsageError) {
 // three, every extension of a format that is read.
 TEST(RunWhitetrimTest, TheDialogOffersTheUsualThreeFirstThenEveryExtensionRead) {
   FakeDialogBackend dialogs;
-  dialogs.cancel = true;
+  dialogs.chosen_path.clear();  // the user cancels
   ScopedDialogBackend scoped(&dialogs);
   EXPECT_EQ(TrimNamedPictures({}), kExitDone);
   ASSERT_EQ(dialogs.open_file_calls.size(), 1u);
