@@ -32,31 +32,6 @@ std::optional<std::string> ExtensionOfName(const std::string& name) {
   return name.substr(dot + 1);
 }
 
-// Writes the box in the format the name's extension gives, through a
-// temporary beside the output that only a complete file replaces it by.
-PictureOutcome SavePicture(const std::string& path, const BitmapView& box,
-                           const PictureMetadata& metadata) {
-  const std::string name = path.substr(FileNameStartOf(path));
-  const std::optional<std::string> extension = ExtensionOfName(name);
-  const std::optional<Format> format =
-      extension ? OutputFormatOf(*extension) : std::optional<Format>();
-  if (!format) {
-    return Failed(kCannotSave, extension ? "no output format for \"." + *extension + "\""
-                                         : "no extension to name an output format");
-  }
-  OutputFile file;
-  // The output's permission bits follow the picture's, as a copy's would.
-  if (!file.Open(TrimmedPathOf(path), path.c_str())) {
-    return Failed(kCannotSave, "cannot create a file in its folder");
-  }
-  const Status encoded = EncodePicture(*format, box, metadata, file, EncodeOptions{});
-  if (!encoded.ok()) return Failed(kCannotSave, encoded.cause());
-  if (!file.Commit()) return Failed(kCannotSave, "the file could not be written");
-  PictureOutcome written;
-  written.written = true;
-  return written;
-}
-
 }  // namespace
 
 std::string TrimmedPathOf(const std::string& path) {
@@ -64,12 +39,38 @@ std::string TrimmedPathOf(const std::string& path) {
   return path.substr(0, name_start) + "~" + path.substr(name_start);
 }
 
-PictureOutcome TrimOnePicture(const std::string& path, const Limits& limits) {
+Result<Picture> LoadImageFile(const std::string& path, const Limits& limits) {
   PictureFileSource source;
-  if (const Status opened = source.Open(path.c_str()); !opened.ok()) {
-    return Failed(kCannotLoad, opened.cause());
+  if (Status opened = source.Open(path.c_str()); !opened.ok()) return opened;
+  return DecodePicture(source, limits);
+}
+
+Status SaveImageFile(const std::string& path, const BitmapView& box,
+                     const PictureMetadata& metadata) {
+  const std::string name = path.substr(FileNameStartOf(path));
+  const std::optional<std::string> extension = ExtensionOfName(name);
+  const std::optional<Format> format =
+      extension ? OutputFormatOf(*extension) : std::optional<Format>();
+  if (!format) {
+    return Status(StatusCode::kNoOutputFormat,
+                  extension ? "no output format for \"." + *extension + "\""
+                            : "no extension to name an output format");
   }
-  Result<Picture> decoded = DecodePicture(source, limits);
+  OutputFile file;
+  // The output's permission bits follow the picture's, as a copy's would.
+  if (!file.Open(TrimmedPathOf(path), path.c_str())) {
+    return Status(StatusCode::kWriteFailed, "cannot create a file in its folder");
+  }
+  if (Status encoded = EncodePicture(*format, box, metadata, file, EncodeOptions{});
+      !encoded.ok()) {
+    return encoded;
+  }
+  if (!file.Commit()) return Status(StatusCode::kWriteFailed, "the file could not be written");
+  return Status::Ok();
+}
+
+PictureOutcome TrimOnePicture(const std::string& path, const Limits& limits) {
+  Result<Picture> decoded = LoadImageFile(path, limits);
   if (!decoded.ok()) return Failed(kCannotLoad, decoded.status().cause());
   const Picture& picture = decoded.value();
   const BitmapView pixels = picture.pixels.View();
@@ -80,7 +81,8 @@ PictureOutcome TrimOnePicture(const std::string& path, const Limits& limits) {
   } else if (const std::optional<Rect> box =
                  picture.keep_whole ? Rect{0, 0, pixels.width, pixels.height}
                                     : FindTrimBox(pixels, kWhite)) {
-    outcome = SavePicture(path, Crop(pixels, *box), picture.metadata);
+    const Status saved = SaveImageFile(path, Crop(pixels, *box), picture.metadata);
+    outcome = saved.ok() ? PictureOutcome{true, {}, {}, {}} : Failed(kCannotSave, saved.cause());
   } else {
     outcome = Failed(kBlank);
   }

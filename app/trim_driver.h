@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "core/bitmap.h"
 #include "core/limits.h"
+#include "core/picture.h"
+#include "core/picture_metadata.h"
+#include "core/status.h"
 
 namespace wt {
 
@@ -24,6 +28,16 @@ struct PictureOutcome {
   std::string cause;    // why, for people; may be empty
   std::vector<std::string> warnings;  // notices about the picture, written or not
 };
+
+// The picture at `path`, decoded by its content within the limits; the
+// cause says why not ("no such file", "not a BMP, ICO, PNG or JPEG file").
+Result<Picture> LoadImageFile(const std::string& path, const Limits& limits);
+
+// Writes `box` and what the picture carries to TrimmedPathOf(path), in the
+// format the extension of `path` names, through a temporary file whose
+// permission bits follow the picture's; the cause says why not.
+Status SaveImageFile(const std::string& path, const BitmapView& box,
+                     const PictureMetadata& metadata);
 
 // Loads, trims and saves one picture within the limits. Shows and prints
 // nothing, and shares nothing with other calls: pictures may be trimmed on
