@@ -19,13 +19,16 @@ bool HasJpegSignature(std::span<const uint8_t> head);
 
 // The picture as 8-bit blue, green, red rows: greyscale repeated in all
 // three, YCbCr converted, CMYK and YCCK converted to RGB. Component counts
-// other than 1, 3 and 4, sample precisions other than 8, and progressive
-// files of more scans than the limits allow for their size are refused.
-// Damaged data the library fills in (a file cut short, corrupt entropy
-// data) still gives a picture, with a warning; a library error is the
-// cause, "JPEG: " and the library's text. The metadata holds the JFIF
-// density (or EXIF's resolution where JFIF states none), an RGB ICC profile
-// and the EXIF orientation.
+// other than 1, 3 and 4, sample precisions other than 8, progressive files
+// of more scans than the limits allow for their size, a source longer than
+// the pixel memory limit (kTooLarge) and a Huffman-coded file too short to
+// hold its picture (kDamaged) are refused. The source is read only as far as
+// the library asks, 64 KiB at a time. Damaged data the library fills in (a
+// file cut short, corrupt entropy data) still gives a picture, with a
+// warning, the rows no data reach copied rather than decoded; a library
+// error is the cause, "JPEG: " and the library's text. The metadata holds
+// the JFIF density (or EXIF's resolution where JFIF states none), an RGB ICC
+// profile and the EXIF orientation.
 Result<Picture> DecodeJpeg(const ByteSource& source, const Limits& limits);
 
 // Writes the view's blue, green, red samples as a JFIF file at the quality

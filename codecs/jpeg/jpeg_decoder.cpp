@@ -1,3 +1,4 @@
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <new>
@@ -7,12 +8,12 @@
 
 #include <jpeglib.h>
 
+#include "codecs/jpeg/jpeg_byte_source.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/jpeg/jpeg_errors.h"
-#include "codecs/jpeg/jpeg_file_copy.h"
-#include "codecs/jpeg/jpeg_memory_source.h"
 #include "codecs/jpeg/jpeg_metadata.h"
 #include "codecs/jpeg/jpeg_row_writer.h"
+#include "codecs/jpeg/jpeg_salvage.h"
 #include "codecs/jpeg/jpeg_scan_limit.h"
 
 namespace wt {
@@ -25,7 +26,8 @@ struct JpegDecodeContext {
   jpeg_error_mgr error_manager{};
   JpegErrorReport report;  // client_data: where JpegErrorExit lands
   bool decompressor_made = false;
-  std::vector<uint8_t> file_storage;  // the file's bytes, unless the source is memory
+  JpegByteReader reader;  // the library's data source
+  std::vector<uint8_t> read_block;  // what the reader reads a file into
   JpegRowWriter* row_writer = nullptr;  // in the decompressor's image pool
   JpegIccProfile icc_profile;
   PictureMetadata metadata;
@@ -46,6 +48,7 @@ enum class JpegOutcome {
   kLibraryError,     // the report holds the library's message
   kUnsupportedSamples,
   kBeyondMemory,     // refused by the limits before any buffer was made
+  kTooShort,         // the file cannot hold the picture its header claims
   kNoPixelMemory,
   kRowsMissing,
 };
@@ -123,13 +126,17 @@ JpegOutcome PrepareRows(JpegDecodeContext& context, const Limits& limits) {
   if (!PictureFitsMemory(decompressor.output_width, decompressor.output_height, 24, limits)) {
     return JpegOutcome::kBeyondMemory;
   }
+  if (!JpegLengthCanHoldPicture(decompressor, context.reader.source->Size())) {
+    return JpegOutcome::kTooShort;
+  }
   context.row_writer = MakeRowWriter(&decompressor, copy_row);
   return JpegOutcome::kDecoded;
 }
 
-// Every row, top row first. False if the library delivers no scanline (it
-// never should: the memory source does not suspend).
-bool ReadRows(JpegDecodeContext& context) {
+// Every row, top row first; *filled when the rows that no data reach were
+// copied rather than read. False if the library delivers no scanline (it
+// never should: the source does not suspend).
+bool ReadRows(JpegDecodeContext& context, bool* filled) {
   JpegRowWriter& writer = *context.row_writer;
   Bitmap& pixels = context.pixels;
   for (int32_t row = 0; row < pixels.height(); ++row) {
@@ -142,14 +149,21 @@ bool ReadRows(JpegDecodeContext& context) {
       writer.copy_row(writer.row_buffer[0], writer.target_row,
                       static_cast<uint32_t>(pixels.width()));
     }
+    if (JpegFillRowsWithoutData(context.decompressor, pixels.Row(0), pixels.stride(),
+                                static_cast<uint32_t>(row),
+                                static_cast<uint32_t>(pixels.width()),
+                                static_cast<uint32_t>(pixels.height()))) {
+      *filled = true;
+      return true;
+    }
   }
   return true;
 }
 
-// Has the library read the picture at `bytes` and decode it into the
+// Has the library read the picture in `source` and decode it into the
 // context's Bitmap. The only recovery point of the decode; everything that
 // changes after it lives in the context or in the functions it calls.
-JpegOutcome DecodeInContext(JpegDecodeContext& context, std::span<const uint8_t> bytes,
+JpegOutcome DecodeInContext(JpegDecodeContext& context, const ByteSource& source,
                             const Limits& limits) {
   jpeg_decompress_struct& decompressor = context.decompressor;
   decompressor.err = JpegDecoderErrors(&context.error_manager);
@@ -159,7 +173,8 @@ JpegOutcome DecodeInContext(JpegDecodeContext& context, std::span<const uint8_t>
   context.decompressor_made = true;
   jpeg_create_decompress(&decompressor);
   JpegLimitScans(&decompressor, limits.jpeg_scan_budget);
-  JpegMemorySource(&decompressor, bytes.data(), bytes.size());
+  JpegWatchForDataEnd(&decompressor);
+  JpegReadByteSource(&decompressor, &context.reader, source, &context.read_block);
   KeepJpegMetadataSegments(&decompressor);
   jpeg_read_header(&decompressor, TRUE);
   ReadJpegIccProfile(&decompressor, &context.icc_profile);
@@ -172,9 +187,12 @@ JpegOutcome DecodeInContext(JpegDecodeContext& context, std::span<const uint8_t>
                                   static_cast<int32_t>(decompressor.output_height),
                                   PixelFormat::kBgr24, limits.pages);
   if (context.pixels.empty()) return JpegOutcome::kNoPixelMemory;
-  if (!ReadRows(context)) return JpegOutcome::kRowsMissing;
+  bool filled = false;
+  if (!ReadRows(context, &filled)) return JpegOutcome::kRowsMissing;
   context.row_writer = nullptr;  // the image pool goes with the finish
-  jpeg_finish_decompress(&decompressor);
+  // Filled rows end the decode: the library would have read nothing more
+  // than the end-of-image marker it already met.
+  if (!filled) jpeg_finish_decompress(&decompressor);
   return JpegOutcome::kDecoded;
 }
 
@@ -183,16 +201,43 @@ std::string SizeText(const jpeg_decompress_struct& decompressor) {
          std::to_string(decompressor.output_height);
 }
 
+// What is refused before the library sees a byte: another signature, and a
+// file longer than the memory limit (a file costs only what the library
+// reads of it, but a picture's data never need be larger).
+Status CheckSource(const ByteSource& source, const Limits& limits) {
+  std::array<uint8_t, 2> signature{};
+  if (source.Size() < signature.size() || !source.ReadAt(0, signature.data(), signature.size()) ||
+      !HasJpegSignature(signature)) {
+    return Status(StatusCode::kUnknownFormat, "not a JPEG file");
+  }
+  if (source.Size() > limits.pixel_memory) {
+    return Status(StatusCode::kTooLarge, "JPEG: the file is larger than the memory limit");
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
+bool HasJpegSignature(std::span<const uint8_t> head) {
+  return head.size() >= 2 && head[0] == 0xFF && head[1] == 0xD8;
+}
+
 Result<Picture> DecodeJpeg(const ByteSource& source, const Limits& limits) {
+  if (Status checked = CheckSource(source, limits); !checked.ok()) return checked;
   JpegDecodeContext context;
-  std::span<const uint8_t> bytes;
-  if (Status read = ReadJpegFile(source, context.file_storage, &bytes); !read.ok()) return read;
-  switch (DecodeInContext(context, bytes, limits)) {
+  try {
+    context.read_block.reserve(kJpegReadBlockBytes);
+  } catch (const std::bad_alloc&) {
+    return Result<Picture>(StatusCode::kTooLarge, "JPEG: no memory to read the file");
+  }
+  switch (DecodeInContext(context, source, limits)) {
     case JpegOutcome::kDecoded:
       break;
     case JpegOutcome::kLibraryError:
+      // The library is only ever handed bytes that were read.
+      if (context.reader.short_read) {
+        return Result<Picture>(StatusCode::kDamaged, "JPEG: the file could not be read whole");
+      }
       return JpegErrorStatus(context.report, StatusCode::kDamaged);
     case JpegOutcome::kUnsupportedSamples:
       return Result<Picture>(StatusCode::kUnsupported,
@@ -203,6 +248,9 @@ Result<Picture> DecodeJpeg(const ByteSource& source, const Limits& limits) {
     case JpegOutcome::kNoPixelMemory:
       return Result<Picture>(StatusCode::kTooLarge,
                              SizeText(context.decompressor) + " is beyond the memory limit");
+    case JpegOutcome::kTooShort:
+      return Result<Picture>(StatusCode::kDamaged,
+                             std::string("JPEG: ") + kJpegTooShortForPicture);
     case JpegOutcome::kRowsMissing:
       return Result<Picture>(StatusCode::kDamaged, "JPEG: the library delivered too few rows");
   }

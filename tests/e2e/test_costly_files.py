@@ -2,7 +2,8 @@
 states. Each run is measured from outside (its CPU time, wall time and peak
 resident set, as the kernel reports them for the finished child): a file
 must cost what its bytes are worth, refused or trimmed within the budget,
-and a picture at a limit must come out as the README says."""
+and a picture at a limit must come out as the README says. With
+WHITETRIM_COST_REPORT=1 set, each file's figures are printed."""
 
 import io
 import os
@@ -153,8 +154,37 @@ def written_profile(path):
     return None
 
 
+def jpeg(im, **kw):
+    out = io.BytesIO()
+    im.save(out, "JPEG", **kw)
+    return out.getvalue()
+
+
+def claiming_30000_square(progressive):
+    """A 16 × 16 grey JPEG whose frame header says 30000 × 30000: a few
+    hundred bytes."""
+    im = Image.new("L", (16, 16), 255)
+    im.putpixel((3, 3), 0)
+    data = jpeg(im, quality=90, progressive=progressive)
+    at = data.index(b"\xff\xc2" if progressive else b"\xff\xc0")
+    return data[:at + 5] + struct.pack(">HH", 30000, 30000) + data[at + 9:]
+
+
+def photo_jpeg(width, height, keep):
+    """A photo-like JPEG cut to `keep` of its bytes."""
+    im = Image.linear_gradient("L").resize((width, height)).convert("RGB")
+    data = jpeg(im, quality=90)
+    return data[:int(len(data) * keep)]
+
+
+def written_jpeg_size(path):
+    with Image.open(path) as im:
+        return im.format, im.size
+
+
 def cases():
-    """(name, bytes, expected status, check of the written ~NAME or None)."""
+    """(name, bytes or a function writing the file at a path, expected
+    status, check of the written ~NAME or None)."""
     table = [(f"{kind.decode()}-bomb.png", chunk_bomb(kind), 1, None)
              for kind in (b"tEXt", b"zTXt", b"iTXt", b"sPLT")]
     table += [
@@ -167,8 +197,23 @@ def cases():
          lambda out: written_profile(out) == rgb_profile(MAX_PROFILE, b"\0")),
         ("profile-past-limit.png", png_with_profile(rgb_profile(MAX_PROFILE + 1, b"\0"), 9), 0,
          lambda out: written_profile(out) is None),
+        ("huge-baseline.jpg", claiming_30000_square(False), 1, None),
+        ("huge-progressive.jpg", claiming_30000_square(True), 1, None),
+        # 80 x 50, then a 3 GB hole (a sparse file: a few kB on disk).
+        ("hole.jpg", lambda path: write_with_hole(path, jpeg(Image.new("RGB", (80, 50), (0, 90, 200)))),
+         0, lambda out: written_jpeg_size(out) == ("JPEG", (80, 50))),
+        # Cut after a tenth of its bytes: the rest of its rows are made
+        # without data, as the library would make them.
+        ("cut.jpg", photo_jpeg(3000, 2000, 0.1), 0,
+         lambda out: written_jpeg_size(out) == ("JPEG", (3000, 2000))),
     ]
     return table
+
+
+def write_with_hole(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+        f.truncate(len(data) + 3 * 10**9)
 
 
 class CostlyFilesTest(TempDirTestCase):
@@ -177,8 +222,11 @@ class CostlyFilesTest(TempDirTestCase):
         report = []
         for name, data, expected_status, check in cases():
             with self.subTest(name=name):
-                with open(self.path(name), "wb") as f:
-                    f.write(data)
+                if callable(data):
+                    data(self.path(name))
+                else:
+                    with open(self.path(name), "wb") as f:
+                        f.write(data)
                 status, stderr, cpu, wall, peak = measured_run([name], self.dir)
                 report.append(f"{name}: {cpu:.2f} s CPU, {wall:.2f} s, {peak:.0f} MB")
                 self.assertEqual(status, expected_status, stderr)

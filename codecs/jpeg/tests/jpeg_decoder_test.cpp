@@ -402,8 +402,8 @@ TEST_F(JpegDecoderTest, PictureBeyondTheMemoryLimitIsRefused) {
   EXPECT_TRUE(DecodeBytes(bytes, limits).ok());
 }
 
-// The file is read once; a file that delivers fewer bytes than its length
-// said is refused, so the library never sees bytes that were not read.
+// A file that delivers fewer bytes than its length said is refused, so the
+// library never sees bytes that were not read.
 TEST_F(JpegDecoderTest, FileThatShrinksWhileBeingReadIsRefused) {
   class Shrinking final : public ByteSource {
    public:
@@ -430,6 +430,49 @@ TEST_F(JpegDecoderTest, SourceNotInMemoryDecodesTheSame) {
   ASSERT_TRUE(from_memory.ok());
   ASSERT_TRUE(copied.ok());
   ExpectSamePixels(AsRgb(copied.value().pixels), AsRgb(from_memory.value().pixels));
+}
+
+// A picture followed by gigabytes (a hole in a sparse file) costs what the
+// library reads of it: the picture, up to its end-of-image marker. A file
+// longer than the memory limit is refused before any of it is read.
+TEST_F(JpegDecoderTest, OnlyWhatTheLibraryAsksForIsRead) {
+  class Padded final : public ByteSource {
+   public:
+    Padded(Bytes bytes, uint64_t claimed) : bytes_(std::move(bytes)), claimed_(claimed) {}
+    uint64_t Size() const override { return claimed_; }
+    bool ReadAt(uint64_t offset, uint8_t* dest, size_t length) const override {
+      if (!Holds(offset, length)) return false;
+      for (size_t i = 0; i < length; ++i) {
+        dest[i] = offset + i < bytes_.size() ? bytes_[static_cast<size_t>(offset + i)] : 0;
+      }
+      read_ += length;
+      return true;
+    }
+    uint64_t read() const { return read_; }
+
+   private:
+    Bytes bytes_;
+    uint64_t claimed_;
+    mutable uint64_t read_ = 0;
+  };
+  const Padded padded(test::MakeJpeg(JpegFixture{}), uint64_t{3} << 30);
+  Limits roomy;
+  roomy.pixel_memory = uint64_t{4} << 30;
+  const Result<Picture> decoded = DecodeJpeg(padded, roomy);
+  ASSERT_TRUE(decoded.ok()) << decoded.status().cause();
+  EXPECT_EQ(decoded.value().pixels.width(), static_cast<int32_t>(JpegFixture{}.width));
+  EXPECT_LT(padded.read(), uint64_t{1} << 20);
+
+  // Trailing bytes make the file, not the picture, larger than the limit.
+  Bytes trailed = test::MakeJpeg(JpegFixture{});
+  trailed.resize(trailed.size() + 100000);
+  ASSERT_LT(PictureMemoryNeed(JpegFixture{}.width, JpegFixture{}.height, 24), trailed.size());
+  Limits limits;
+  limits.pixel_memory = trailed.size() - 1;
+  ExpectRefused(DecodeBytes(trailed, limits), StatusCode::kTooLarge,
+                "JPEG: the file is larger than the memory limit");
+  limits.pixel_memory = trailed.size();
+  EXPECT_TRUE(DecodeBytes(trailed, limits).ok());
 }
 
 // ---- Errors while decoding, and endless scans ----
