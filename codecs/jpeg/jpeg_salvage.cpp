@@ -76,6 +76,9 @@ bool IsSteadyRow(const uint8_t* row, const uint8_t* above, uint32_t width) {
 
 bool JpegLengthCanHoldPicture(const jpeg_decompress_struct& decompressor, uint64_t length) {
   if (decompressor.arith_code) return true;
+  if (uint64_t{decompressor.image_width} * decompressor.image_height <= kJpegFreePixels) {
+    return true;
+  }
   uint64_t blocks = 0;
   for (int c = 0; c < decompressor.num_components; ++c) {
     const jpeg_component_info& component = decompressor.comp_info[c];

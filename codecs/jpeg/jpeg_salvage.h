@@ -21,9 +21,13 @@ namespace wt {
 // the components it starts (the code of its first DC difference), so a
 // shorter file has lost most of its picture, or lies about its size.
 // Arithmetic coding can spend less than a bit on a block: any length will
-// do there.
+// do there. Pictures of up to kJpegFreePixels are salvaged whatever their
+// length, as they always were: the rows no data reach are copied, so a cut
+// one costs little; only larger ones, whose salvage would cost far more
+// than their bytes, are held to the rule.
 [[nodiscard]] bool JpegLengthCanHoldPicture(const jpeg_decompress_struct& decompressor,
                                             uint64_t length);
+inline constexpr uint64_t kJpegFreePixels = uint64_t{1} << 24;
 // Why such a file is refused, for the user.
 inline constexpr char kJpegTooShortForPicture[] = "the file is too short to hold its picture";
 

@@ -161,26 +161,50 @@ TEST(JpegSalvageTest, WholeFilesAreDecodedToTheEnd) {
   }
 }
 
-// The header's blocks of each component (width 1030 at 2 × 2: 129 × 38
-// luma blocks, 65 × 19 of each chroma), one bit each.
-TEST(JpegSalvageTest, ALengthHoldsThePictureFromOneBitABlock) {
+// The frame header's size, patched in place: the data stay those of the
+// small picture they were made for.
+bool PatchSize(Bytes* file, uint16_t width, uint16_t height) {
+  for (size_t at = 2; at + 8 < file->size(); ++at) {
+    const uint8_t marker = (*file)[at + 1];
+    if ((*file)[at] == 0xFF && (marker == 0xC0 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA)) {
+      (*file)[at + 5] = static_cast<uint8_t>(height >> 8);
+      (*file)[at + 6] = static_cast<uint8_t>(height);
+      (*file)[at + 7] = static_cast<uint8_t>(width >> 8);
+      (*file)[at + 8] = static_cast<uint8_t>(width);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Above kJpegFreePixels, a Huffman-coded file must hold one bit for each
+// block of its header (4800 × 4000 grey: 600 × 500 blocks); up to it, any
+// length will do, as will any for arithmetic coding.
+TEST(JpegSalvageTest, ALengthHoldsALargePictureFromOneBitABlock) {
   JpegFixture fixture;
-  fixture.width = 1030;
-  fixture.height = 300;
+  fixture.width = 16;
+  fixture.height = 16;
+  fixture.components = 1;
   for (const Coding coding : {Coding::kBaseline, Coding::kProgressive, Coding::kArithmetic}) {
     fixture.coding = coding;
-    const Bytes file = test::MakeJpeg(fixture);
-    jpeg_decompress_struct decompressor{};
-    jpeg_error_mgr errors{};
-    decompressor.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&decompressor);
-    jpeg_mem_src(&decompressor, file.data(), file.size());
-    jpeg_read_header(&decompressor, TRUE);
-    constexpr uint64_t kBlocks = 129 * 38 + 2 * 65 * 19;
-    constexpr uint64_t kBytes = (kBlocks + 7) / 8;
-    EXPECT_TRUE(JpegLengthCanHoldPicture(decompressor, kBytes));
-    EXPECT_EQ(JpegLengthCanHoldPicture(decompressor, kBytes - 1), coding == Coding::kArithmetic);
-    jpeg_destroy_decompress(&decompressor);
+    for (const bool large : {true, false}) {
+      SCOPED_TRACE(std::string(large ? "large, " : "small, ") +
+                   std::to_string(static_cast<int>(coding)));
+      Bytes file = test::MakeJpeg(fixture);
+      ASSERT_TRUE(large ? PatchSize(&file, 4800, 4000) : PatchSize(&file, 1030, 300));
+      jpeg_decompress_struct decompressor{};
+      jpeg_error_mgr errors{};
+      decompressor.err = jpeg_std_error(&errors);
+      jpeg_create_decompress(&decompressor);
+      jpeg_mem_src(&decompressor, file.data(), file.size());
+      jpeg_read_header(&decompressor, TRUE);
+      constexpr uint64_t kBytes = (600 * 500 + 7) / 8;
+      EXPECT_TRUE(JpegLengthCanHoldPicture(decompressor, kBytes));
+      EXPECT_EQ(JpegLengthCanHoldPicture(decompressor, kBytes - 1),
+                !large || coding == Coding::kArithmetic);
+      EXPECT_EQ(JpegLengthCanHoldPicture(decompressor, 0), !large || coding == Coding::kArithmetic);
+      jpeg_destroy_decompress(&decompressor);
+    }
   }
 }
 
