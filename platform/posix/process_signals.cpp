@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "platform/posix/ending_signals.h"
 
@@ -20,8 +21,12 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // into the buffer not in use and then published with one atomic store, so a
 // handler running on another thread (an encoder's worker) never reads a
 // path half written.
+// Writers take turns (the program writes one output per process, but its
+// parts may be called from several threads): the handler only reads the
+// published pointer, never the lock.
 char g_paths[2][PATH_MAX];
 int g_next_path = 0;
+std::mutex g_paths_lock;
 std::atomic<const char*> g_cleanup_path{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free);
 // A copy of the path in memory shared with a batch (null: none), and what
@@ -67,6 +72,7 @@ void ShareCleanupPath(const char* path, size_t length) {
 
 // Publishes the path for the handler (null or empty: none).
 bool KeepCleanupPath(const char* path) {
+  const std::lock_guard<std::mutex> hold(g_paths_lock);
   const size_t length = path != nullptr ? std::strlen(path) : 0;
   if (length == 0) {
     g_cleanup_path.store(nullptr);
