@@ -3,8 +3,11 @@
 // 6), straight into the picture's bitmap.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "codecs/png/png_codec.h"
 #include "codecs/png/png_errors.h"
@@ -28,19 +31,46 @@ struct PngHeader {
 // through it from just after the signature.
 struct PngReadContext {
   const ByteSource* source = nullptr;
-  uint64_t offset = kSignatureSize;
+  uint64_t offset = kSignatureSize;  // of the next byte libpng takes
+  // Bytes read ahead of libpng, so that its many small reads (each chunk's
+  // length, type and CRC) do not each cost a read of the file. Sized
+  // before the recovery point; `ahead_offset` is where ahead[0] lies.
+  std::vector<uint8_t> ahead;
+  uint64_t ahead_offset = 0;
+  size_t ahead_bytes = 0;
   PngHeader header;
   PngErrorText error;
 };
 
+constexpr size_t kReadAheadBytes = size_t{64} << 10;
+
 void ReadFromSource(png_structp png, png_bytep data, size_t length) {
   auto* context = static_cast<PngReadContext*>(png_get_io_ptr(png));
-  if (!context->source->ReadAt(context->offset, data, length)) {
-    png_error(png, context->source->Holds(context->offset, length) ? "read error"
-                                                                   : "unexpected end of file");
+  const ByteSource& source = *context->source;
+  if (!source.Holds(context->offset, length)) png_error(png, "unexpected end of file");
+  while (length > 0) {
+    const uint64_t at = context->offset;
+    if (at >= context->ahead_offset && at - context->ahead_offset < context->ahead_bytes) {
+      const size_t from = static_cast<size_t>(at - context->ahead_offset);
+      const size_t take = std::min(length, context->ahead_bytes - from);
+      std::memcpy(data, context->ahead.data() + from, take);
+      data += take;
+      length -= take;
+      context->offset += take;
+    } else if (length >= context->ahead.size()) {
+      // Large reads go straight to libpng's buffer.
+      if (!source.ReadAt(at, data, length)) png_error(png, "read error");
+      context->offset += length;
+      length = 0;
+    } else {
+      // Holds() above keeps the refill within the source.
+      const size_t fill =
+          static_cast<size_t>(std::min<uint64_t>(context->ahead.size(), source.Size() - at));
+      if (!source.ReadAt(at, context->ahead.data(), fill)) png_error(png, "read error");
+      context->ahead_offset = at;
+      context->ahead_bytes = fill;
+    }
   }
-  // The read succeeded, so the sum lies within the source's size.
-  context->offset += length;
 }
 
 bool HasAlpha(int colour_type) {
@@ -150,6 +180,7 @@ Result<Picture> DecodePng(const ByteSource& source, const Limits& limits) {
   if (!reader) return Result<Picture>(StatusCode::kTooLarge, "PNG: out of memory");
   PngReadContext context;
   context.source = &source;
+  context.ahead.resize(kReadAheadBytes);
   KeepPngErrors(reader->png, &context.error);
   Picture picture;
   switch (ReadPicture(reader->png, reader->info, &context, limits, &picture)) {
