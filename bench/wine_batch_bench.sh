@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows program's batch under Wine: 8 pictures (4 JPEG, 4 BMP, 1700 ×
-# 1200, photo-like in a white frame) in one run of the program under test,
+# The Windows program's batch under Wine: 8 pictures (JPEG, 3200 × 2200,
+# grain in a white frame: about 7 megapixels, a phone photo's size) in one
+# run of the program under test,
 # against the same 8 pictures trimmed one after another in one run of an
 # earlier program that had no threads (typically the previous commit's
 # build-windows/whitetrim.exe), in the same run. Prints hyperfine's wall
@@ -21,17 +22,13 @@ work=$(mktemp -d "${BENCH_DIR:-$root/build-windows}/wine-batch.XXXXXX")
 trap 'rm -rf "$work"; wineserver -k 2>/dev/null || true' EXIT
 /usr/bin/python3 - "$work" <<'PY'
 import sys
-from PIL import Image, ImageFilter
+from PIL import Image
 work = sys.argv[1]
-width, height, frame = 1700, 1200, 40
 for i in range(8):
-    inner = (width - 2 * frame - i, height - 2 * frame)
-    base = Image.merge("RGB", [Image.radial_gradient("L").resize(inner),
-                               Image.linear_gradient("L").rotate(7 * i, expand=False).resize(inner),
-                               Image.effect_noise(inner, 25 + i).filter(ImageFilter.GaussianBlur(1))])
-    picture = Image.new("RGB", (width, height), (255, 255, 255))
-    picture.paste(base, (frame + i % 7, frame))
-    picture.save("%s/p%d.%s" % (work, i, "jpg" if i % 2 else "bmp"), quality=92)
+    grain = Image.effect_noise((3000, 2000), 40).convert("RGB")
+    picture = Image.new("RGB", (3200, 2200), (255, 255, 255))
+    picture.paste(grain, (100 + i, 100))
+    picture.save("%s/p%d.jpg" % (work, i), quality=90)
 PY
 pictures=$(cd "$work" && ls p*.*)
 wineserver -p 2>/dev/null || true  # one server for every run: start-up is not measured
