@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "app/picture_file_source.h"
 #include "codecs/bmp/bmp_codec.h"
 #include "core/bitmap.h"
 #include "platform/output_file.h"
-#include "platform/picture_files.h"
 
 namespace wt {
 namespace {
@@ -43,23 +43,11 @@ const std::string& PicturePath() {
   return path;
 }
 
-// The file as the program reads it.
-class FileBytes final : public ByteSource {
- public:
-  explicit FileBytes(const std::string& path) { (void)file_.Open(path.c_str()); }
-  uint64_t Size() const override { return file_.Size(); }
-  bool ReadAt(uint64_t offset, uint8_t* dest, size_t length) const override {
-    return file_.ReadAt(offset, dest, length);
-  }
-
- private:
-  PictureFile file_;
-};
-
 void BM_DecodeBmp(benchmark::State& state) {
   const std::string& path = PicturePath();
   for (auto _ : state) {
-    const FileBytes source(path);
+    PictureFileSource source;
+    if (!source.Open(path.c_str()).ok()) state.SkipWithError("open failed");
     auto picture = DecodeBmp(source, Limits{uint64_t{4} << 30});
     if (!picture.ok()) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(picture.ok() ? picture.value().pixels.View().pixels : nullptr);

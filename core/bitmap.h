@@ -42,7 +42,6 @@ struct BitmapView {
   PixelFormat format = PixelFormat::kBgr24;
 
   int bytes_per_pixel() const { return BytesPerPixel(format); }
-  int bits_per_pixel() const { return 8 * BytesPerPixel(format); }
   const uint8_t* Row(int32_t y) const { return pixels + static_cast<size_t>(y) * stride; }
   // The colour of a pixel inside the view (the caller checks the bounds).
   Colour ColourAt(int32_t x, int32_t y) const {

@@ -11,8 +11,6 @@ struct Rect {
   int32_t width = 0;
   int32_t height = 0;
 
-  int32_t right() const { return left + width - 1; }   // inclusive
-  int32_t bottom() const { return top + height - 1; }  // inclusive
   bool operator==(const Rect&) const = default;
 };
 
