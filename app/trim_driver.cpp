@@ -46,7 +46,7 @@ Result<Picture> LoadImageFile(const std::string& path, const Limits& limits) {
 }
 
 Status SaveImageFile(const std::string& path, const BitmapView& box,
-                     const PictureMetadata& metadata) {
+                     const PictureMetadata& metadata, const SourceCoding& coding) {
   const std::string name = path.substr(FileNameStartOf(path));
   const std::optional<std::string> extension = ExtensionOfName(name);
   const std::optional<Format> format =
@@ -61,7 +61,7 @@ Status SaveImageFile(const std::string& path, const BitmapView& box,
   if (!file.Open(TrimmedPathOf(path), path.c_str())) {
     return Status(StatusCode::kWriteFailed, "cannot create a file in its folder");
   }
-  if (Status encoded = EncodePicture(*format, box, metadata, file, EncodeOptions{});
+  if (Status encoded = EncodePicture(*format, box, metadata, coding, file, EncodeOptions{});
       !encoded.ok()) {
     return encoded;
   }
@@ -80,8 +80,8 @@ PictureOutcome TrimOnePicture(const std::string& path, const Limits& limits) {
     outcome = Failed(kBadProportions);
   } else if (const std::optional<Rect> box =
                  picture.keep_whole ? Rect{0, 0, pixels.width, pixels.height}
-                                    : FindTrimBox(pixels, kWhite)) {
-    const Status saved = SaveImageFile(path, Crop(pixels, *box), picture.metadata);
+                                    : FindTrimBox(pixels)) {
+    const Status saved = SaveImageFile(path, Crop(pixels, *box), picture.metadata, picture.coding);
     outcome = saved.ok() ? PictureOutcome{true, {}, {}, {}} : Failed(kCannotSave, saved.cause());
   } else {
     outcome = Failed(kBlank);

@@ -8,6 +8,7 @@
 #include "core/limits.h"
 #include "core/picture.h"
 #include "core/picture_metadata.h"
+#include "core/source_coding.h"
 #include "core/status.h"
 
 namespace wt {
@@ -37,7 +38,7 @@ Result<Picture> LoadImageFile(const std::string& path, const Limits& limits);
 // format the extension of `path` names, through a temporary file whose
 // permission bits follow the picture's; the cause says why not.
 Status SaveImageFile(const std::string& path, const BitmapView& box,
-                     const PictureMetadata& metadata);
+                     const PictureMetadata& metadata, const SourceCoding& coding);
 
 // Loads, trims and saves one picture within the limits. Shows and prints
 // nothing, and shares nothing with other calls: pictures may be trimmed on

@@ -51,7 +51,8 @@ std::optional<Format> OutputFormatOf(std::string_view extension) {
 }
 
 Status EncodePicture(Format format, const BitmapView& view, const PictureMetadata& metadata,
-                     OutputFile& file, const EncodeOptions& options) {
+                     const SourceCoding& coding, OutputFile& file, const EncodeOptions& options) {
+  (void)coding;
   switch (format) {
     case Format::kBmp:
       return EncodeBmp(view, metadata, file);
@@ -63,6 +64,19 @@ Status EncodePicture(Format format, const BitmapView& view, const PictureMetadat
       break;
   }
   return Status(StatusCode::kNoOutputFormat, "no writer for icons");
+}
+
+}  // namespace wt
+
+namespace wt {
+
+Result<Rect> CutJpegLosslessly(const ByteSource& jpeg, const Rect& box,
+                               const PictureMetadata& metadata, OutputFile& file) {
+  (void)jpeg;
+  (void)box;
+  (void)metadata;
+  (void)file;
+  return Result<Rect>(StatusCode::kUnsupported, "lossless cuts are not built yet");
 }
 
 }  // namespace wt

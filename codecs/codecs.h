@@ -10,6 +10,8 @@
 #include "core/limits.h"
 #include "core/picture.h"
 #include "core/picture_metadata.h"
+#include "core/rect.h"
+#include "core/source_coding.h"
 #include "core/status.h"
 #include "platform/output_file.h"
 
@@ -27,11 +29,28 @@ Result<Picture> DecodePicture(const ByteSource& source, const Limits& limits);
 std::optional<Format> OutputFormatOf(std::string_view extension);
 
 struct EncodeOptions {
+  // For pictures from another format; a JPEG written from a JPEG keeps the
+  // source's coding instead.
   int jpeg_quality = 100;
+  // The opaque colour that formats without alpha show transparent pixels
+  // over.
+  Colour background = kWhite;
 };
 
-// Writes the view in the format into the open output; the caller commits.
+// Writes the view in the format into the open output, keeping what `coding`
+// says of the source where the format and the pixels allow; the caller
+// commits.
 Status EncodePicture(Format format, const BitmapView& view, const PictureMetadata& metadata,
-                     OutputFile& file, const EncodeOptions& options);
+                     const SourceCoding& coding, OutputFile& file, const EncodeOptions& options);
+
+// Writes the part of a JPEG file's coded picture that covers `box` (in the
+// picture's stored orientation) without decoding it: the box's top-left
+// corner moves out to the nearest block boundary above and to the left, so
+// the rows and columns it gains are kept. Yields the rectangle written. The
+// metadata goes into the output as EncodePicture would put it; nothing else
+// of the source's markers is copied. kUnsupported or kDamaged when the data
+// cannot be cut this way; the caller then encodes the pixels instead.
+Result<Rect> CutJpegLosslessly(const ByteSource& jpeg, const Rect& box,
+                               const PictureMetadata& metadata, OutputFile& file);
 
 }  // namespace wt

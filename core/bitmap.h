@@ -24,6 +24,9 @@ using Colour = uint32_t;  // 0x00BBGGRR
 constexpr Colour MakeColour(uint8_t red, uint8_t green, uint8_t blue) {
   return Colour{red} | (Colour{green} << 8) | (Colour{blue} << 16);
 }
+// The colour treated as margin by default.
+inline constexpr Colour kWhite = 0xFFFFFF;
+
 constexpr uint8_t RedOf(Colour c) { return static_cast<uint8_t>(c); }
 constexpr uint8_t GreenOf(Colour c) { return static_cast<uint8_t>(c >> 8); }
 constexpr uint8_t BlueOf(Colour c) { return static_cast<uint8_t>(c >> 16); }

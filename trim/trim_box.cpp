@@ -85,7 +85,8 @@ std::optional<Rect> FindBox(const BitmapView& view, Colour background) {
 
 }  // namespace
 
-std::optional<Rect> FindTrimBox(const BitmapView& picture, Colour background) {
+std::optional<Rect> FindTrimBox(const BitmapView& picture, const MarginRule& rule) {
+  const Colour background = rule.background;
   if (picture.pixels == nullptr || picture.width <= 0 || picture.height <= 0) {
     return std::nullopt;
   }

@@ -46,7 +46,7 @@ TEST(BatchTrimTest, EachPictureInFlightGetsItsShareOfTheMemory) {
   for (const char* name : {"a.bmp", "b.bmp"}) {
     OutputFile file;
     ASSERT_TRUE(file.Open(folder.Path(name)));
-    ASSERT_TRUE(EncodePicture(Format::kBmp, picture.View(), {}, file, {}).ok());
+    ASSERT_TRUE(EncodePicture(Format::kBmp, picture.View(), {}, {}, file, {}).ok());
     ASSERT_TRUE(file.Commit());
   }
   FakeDialogBackend boxes;

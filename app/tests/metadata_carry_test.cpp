@@ -94,7 +94,7 @@ class MetadataCarryTest : public ::testing::TestWithParam<CarryCase> {
     }
     OutputFile file;
     ASSERT_TRUE(file.Open(path));
-    ASSERT_TRUE(EncodePicture(kFormats[format], bitmap.View(), metadata, file, {}).ok());
+    ASSERT_TRUE(EncodePicture(kFormats[format], bitmap.View(), metadata, {}, file, {}).ok());
     ASSERT_TRUE(file.Commit());
   }
 

@@ -32,7 +32,7 @@ Bitmap Marked(int32_t w, int32_t h, const Marks& marks) {
 void WritePicture(const std::string& path, const Bitmap& bitmap, Format format) {
   OutputFile file;
   ASSERT_TRUE(file.Open(path));
-  ASSERT_TRUE(EncodePicture(format, bitmap.View(), {}, file, {}).ok());
+  ASSERT_TRUE(EncodePicture(format, bitmap.View(), {}, {}, file, {}).ok());
   ASSERT_TRUE(file.Commit());
 }
 

@@ -25,7 +25,7 @@ Bytes Written(Format format) {
   const std::string path = folder.Path("picture");
   OutputFile file;
   EXPECT_TRUE(file.Open(path));
-  EXPECT_TRUE(EncodePicture(format, bitmap.View(), {}, file, {}).ok());
+  EXPECT_TRUE(EncodePicture(format, bitmap.View(), {}, {}, file, {}).ok());
   EXPECT_TRUE(file.Commit());
   return wt::testing::ReadFileBytes(path);
 }

@@ -110,7 +110,7 @@ TEST(TrimBoxTest, AnotherBackgroundAndTheCropSeeTheBoxInPlace) {
   Bitmap b = Bitmap::Create(5, 4, PixelFormat::kBgr24);  // black
   Put(b, 3, 2, MakeColour(9, 8, 7));
   Put(b, 1, 1, MakeColour(0, 0, 1));
-  const std::optional<Rect> box = FindTrimBox(b.View(), 0);
+  const std::optional<Rect> box = FindTrimBox(b.View(), MarginRule{MarginRule::Kind::kColour, 0, 0});
   ASSERT_EQ(box, (Rect{1, 1, 3, 2}));
   const BitmapView cropped = Crop(b.View(), *box);
   EXPECT_EQ(cropped.ColourAt(2, 1), MakeColour(9, 8, 7));
