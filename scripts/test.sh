@@ -8,6 +8,16 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
+# Each part's wall time, so that a slow part shows in the log.
+part_started=$SECONDS
+part() {
+  [ -z "${part_name:-}" ] || echo "-- $part_name took $((SECONDS - part_started)) s"
+  part_name=$1
+  part_started=$SECONDS
+  echo "== $1"
+}
+trap '[ -z "${part_name:-}" ] || echo "-- $part_name took $((SECONDS - part_started)) s"' EXIT
+
 run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" "$@" >/dev/null
@@ -15,26 +25,26 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 600
 }
 
-echo "== release build"
+part "release build"
 run_suite build -DCMAKE_BUILD_TYPE=Release
-echo "== Debian package"
+part "Debian package"
 scripts/check-deb.sh build
-echo "== sanitizer build (address, undefined)"
+part "sanitizer build (address, undefined)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHITETRIM_SANITIZE=ON -DWHITETRIM_BENCH=OFF
-echo "== thread sanitizer: pictures trimmed on several threads, the parallel deflate"
+part "thread sanitizer: pictures trimmed on several threads, the parallel deflate"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHITETRIM_TSAN=ON \
   -DWHITETRIM_BENCH=OFF -DWHITETRIM_GTK=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target app_tests png_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/app/app_tests --gtest_filter='*Threads*'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/codecs/png/png_tests --gtest_filter='*Deflate*'
-echo "== fuzz harnesses build under clang with libFuzzer (fuzz/run_fuzzers.sh runs them)"
+part "fuzz harnesses build under clang with libFuzzer (fuzz/run_fuzzers.sh runs them)"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DWHITETRIM_FUZZ=ON -DWHITETRIM_TESTS=OFF -DWHITETRIM_BENCH=OFF -DWHITETRIM_GTK=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs"
 echo "fuzz harnesses built: $(ls build-fuzz/fuzz/ | grep -c '^fuzz_[a-z_]*$')"
-echo "== Windows build (x86_64 and i686), the x86_64 one tested under Wine"
+part "Windows build (x86_64 and i686), the x86_64 one tested under Wine"
 scripts/test-windows.sh
