@@ -28,7 +28,9 @@ MarginRule AutoMarginRule(const BitmapView& picture, uint8_t tolerance) {
   if (picture.pixels == nullptr || picture.width <= 0 || picture.height <= 0) {
     return MarginRule{MarginRule::Kind::kColour, kWhite, tolerance};
   }
-  const size_t right = static_cast<size_t>(picture.width - 1) * static_cast<size_t>(picture.bytes_per_pixel());
+  const PixelFormat format = picture.format;
+  const size_t right =
+      static_cast<size_t>(picture.width - 1) * static_cast<size_t>(picture.bytes_per_pixel());
   const int32_t bottom = picture.height - 1;
   // Top-left first, so that it wins a tie.
   const std::array<const uint8_t*, 4> corners = {picture.Row(0), picture.Row(0) + right,
@@ -36,9 +38,17 @@ MarginRule AutoMarginRule(const BitmapView& picture, uint8_t tolerance) {
   MarginRule best;
   int best_count = 0;
   for (const uint8_t* corner : corners) {
-    const MarginRule rule = SuggestedRule(corner, picture.format, tolerance);
+    const bool transparent = IsTransparentCorner(corner, format, tolerance);
+    const MarginRule rule = SuggestedRule(corner, format, tolerance);
+    // A transparent corner shares no colour: by a colour rule it is margin,
+    // but counting it would let one opaque corner outvote three transparent.
     int count = 0;
-    for (const uint8_t* other : corners) count += IsMarginPixel(other, picture.format, rule) ? 1 : 0;
+    for (const uint8_t* other : corners) {
+      if (IsTransparentCorner(other, format, tolerance) == transparent &&
+          IsMarginPixel(other, format, rule)) {
+        ++count;
+      }
+    }
     if (count > best_count) best = rule, best_count = count;
   }
   return best;

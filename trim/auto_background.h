@@ -16,9 +16,11 @@ namespace wt {
 // suggests a rule: kTransparent when it is transparent, else kColour with
 // its stored colour (an opaque corner's colour as it shows; for a partly
 // transparent one the only background over which it shows as itself, so
-// that it is margin by its own rule). The rule chosen is the one by which
-// the most corners are margin, the first of top-left, top-right,
-// bottom-left, bottom-right on a tie.
+// that it is margin by its own rule). A corner shares another's background
+// when both are transparent, or neither is and it is margin by the other's
+// colour rule. The rule chosen is that of the corner the most corners share
+// (itself included), the first of top-left, top-right, bottom-left,
+// bottom-right on a tie.
 MarginRule AutoMarginRule(const BitmapView& picture, uint8_t tolerance);
 
 }  // namespace wt

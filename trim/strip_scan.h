@@ -1,5 +1,7 @@
 // The four scans of the box search, for any pixel test: a value type with
-// `kBytes` (bytes per pixel) and `bool IsMargin(const uint8_t* pixel)`. In
+// `kBytes` (bytes per pixel), `bool IsMargin(const uint8_t* pixel)` and
+// optionally `bool IsMarginBlock(const uint8_t* pixels)` (true only when
+// all kBlockPixels pixels from there are margin). In
 // a header so that the benchmark can set other tests against the rule's.
 #pragma once
 
@@ -9,18 +11,35 @@
 
 #include "core/bitmap.h"
 #include "core/rect.h"
+#include "trim/margin_test.h"
 
 namespace wt {
 namespace strip_scan {
 
-// Reads a pixel and asks the rule's test, inlined into every scan for its
-// rule and layout.
+// Reads a row's pixels and asks the rule's test, inlined into every scan for
+// its rule and layout.
 template <class Test>
 struct Pixels {
   const BitmapView& view;
   Test test;
-  bool IsContent(int32_t x, int32_t y) const {
-    return !test.IsMargin(view.Row(y) + static_cast<size_t>(x) * Test::kBytes);
+
+  // The first pixel of row `y` that is not margin, from `from` towards
+  // `to` (excluded) in steps of `step` (1 or -1), or `to` when there is
+  // none. Whole blocks of margin are passed over in one test each.
+  int32_t FirstContent(int32_t y, int32_t from, int32_t to, int32_t step) const {
+    const uint8_t* row = view.Row(y);
+    int32_t x = from;
+    if constexpr (requires { test.IsMarginBlock(row); }) {
+      while ((to - x) * step >= kBlockPixels) {
+        const int32_t first = step > 0 ? x : x - (kBlockPixels - 1);
+        if (!test.IsMarginBlock(row + static_cast<size_t>(first) * Test::kBytes)) break;
+        x += step * kBlockPixels;
+      }
+    }
+    for (; x != to; x += step) {
+      if (!test.IsMargin(row + static_cast<size_t>(x) * Test::kBytes)) return x;
+    }
+    return to;
   }
 };
 
@@ -52,13 +71,8 @@ int32_t FirstContentColumn(const Pixels<Test>& pixels, int32_t step) {
     int32_t found = -1;
     int32_t stop = far + step;  // one past the columns still worth reading
     for (int32_t y = 0; y <= last_row && found != near; ++y) {
-      for (int32_t x = near; x != stop; x += step) {
-        if (pixels.IsContent(x, y)) {
-          found = x;
-          stop = x;
-          break;
-        }
-      }
+      const int32_t x = pixels.FirstContent(y, near, stop, step);
+      if (x != stop) found = stop = x;
     }
     if (found >= 0) return found;
     if (far == edge) return -1;
@@ -72,10 +86,10 @@ template <class Test>
 int32_t FirstContentRow(const Pixels<Test>& pixels, int32_t step) {
   const int32_t last_column = pixels.view.width - 1;
   const int32_t last_row = pixels.view.height - 1;
+  const int32_t from = step > 0 ? 0 : last_column;
+  const int32_t to = step > 0 ? last_column + 1 : -1;
   for (int32_t y = step > 0 ? 0 : last_row; y >= 0 && y <= last_row; y += step) {
-    for (int32_t x = step > 0 ? 0 : last_column; x >= 0 && x <= last_column; x += step) {
-      if (pixels.IsContent(x, y)) return y;
-    }
+    if (pixels.FirstContent(y, from, to, step) != to) return y;
   }
   return -1;
 }

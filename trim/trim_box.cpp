@@ -13,10 +13,12 @@ namespace {
 template <int kBytes>
 std::optional<Rect> FindColourBox(const BitmapView& view, const MarginRule& rule) {
   if (rule.tolerance == 0) {
-    return FindBoxBy(view, ShowsAs<kBytes, ExactColour>{{rule.background & kWhite}});
+    const Colour background = rule.background & kWhite;
+    return FindBoxBy(view, ShowsAs<kBytes, ExactColour>(ExactColour{background},
+                                                         ColourRange::Around(background, 0)));
   }
   const ColourRange range = ColourRange::Around(rule.background, rule.tolerance);
-  return FindBoxBy(view, ShowsAs<kBytes, ColourRange>{range});
+  return FindBoxBy(view, ShowsAs<kBytes, ColourRange>(range, range));
 }
 
 }  // namespace
