@@ -7,8 +7,9 @@
 // inline: what that order costs on this machine, where each read of a
 // column scan touches a new cache line.
 //
-// BM_RuleVsToday sets each margin rule against today's exact search in the
-// same run (see below); its "vs_today" is the rule's time over today's.
+// BM_RuleVsToday sets each margin rule against today's exact search and the
+// default rule in the same run (see below): "vs_today" and "vs_default" are
+// the rule's time over theirs.
 //
 //   build/bench/trim_box_bench
 //   build/bench/trim_box_bench --benchmark_filter=RuleVsToday --benchmark_repetitions=5
@@ -186,34 +187,40 @@ double Seconds(Search search) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Each iteration times today's exact search on the white picture of the same
-// layout and mark, and the rule's search on its picture, in turns, so that
-// both meet the same load of a shared machine. The iteration's time is the
-// rule's.
+// Each iteration times today's exact search and the default rule on the
+// white picture of the same layout and mark, and the rule on its picture, in
+// turns, so that all three meet the same load of a shared machine. The
+// iteration's time is the rule's; "vs_today" and "vs_default" are its time
+// over the other two.
 void BM_RuleVsToday(benchmark::State& state) {
   const int depth = static_cast<int>(state.range(0));
   const RuleCase c = static_cast<RuleCase>(state.range(1));
   const Bitmap white = PrepareCase(depth, kDefault);
   const Bitmap picture = PrepareCase(depth, c);
   const MarginRule rule = RuleOf(c);
-  const BitmapView today_view = white.View();
+  const BitmapView white_view = white.View();
   const BitmapView view = picture.View();
-  const std::optional<Rect> expected = depth == 32 ? FindBoxBy(today_view, TodaysExact<4>{})
-                                                   : FindBoxBy(today_view, TodaysExact<3>{});
-  if (FindTrimBox(view, rule) != expected) {
+  auto todays_search = [&] {
+    return depth == 32 ? FindBoxBy(white_view, TodaysExact<4>{})
+                       : FindBoxBy(white_view, TodaysExact<3>{});
+  };
+  if (FindTrimBox(view, rule) != todays_search() || FindTrimBox(white_view) != todays_search()) {
     state.SkipWithError("the rule's box differs from today's");
     return;
   }
-  double today = 0, with_rule = 0;
+  double today = 0, by_default = 0, with_rule = 0;
   for (auto _ : state) {
-    today += depth == 32 ? Seconds([&] { return FindBoxBy(today_view, TodaysExact<4>{}); })
-                         : Seconds([&] { return FindBoxBy(today_view, TodaysExact<3>{}); });
+    today += Seconds(todays_search);
+    by_default += Seconds([&] { return FindTrimBox(white_view); });
     const double seconds = Seconds([&] { return FindTrimBox(view, rule); });
     with_rule += seconds;
     state.SetIterationTime(seconds);
   }
+  const double iterations = static_cast<double>(state.iterations());
   state.counters["vs_today"] = with_rule / today;
-  state.counters["today_ms"] = today * 1e3 / static_cast<double>(state.iterations());
+  state.counters["vs_default"] = with_rule / by_default;
+  state.counters["today_ms"] = today * 1e3 / iterations;
+  state.counters["default_ms"] = by_default * 1e3 / iterations;
 }
 
 BENCHMARK(BM_RuleVsToday)

@@ -40,7 +40,7 @@ struct ColourRange {
   Colour background;
   ChannelRange blue, green, red;
   bool Holds(uint8_t b, uint8_t g, uint8_t r) const {
-    return blue.Holds(b) & green.Holds(g) & red.Holds(r);  // no branch per channel
+    return blue.Holds(b) && green.Holds(g) && red.Holds(r);
   }
   static ColourRange Around(Colour background, uint8_t tolerance) {
     return {background, ChannelRange::Around(BlueOf(background), tolerance),

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <vector>
@@ -237,6 +238,13 @@ TEST(MarginRuleTest, EveryRuleAgreesWithThePixelByPixelSearch) {
     const std::optional<Rect> box = FindTrimBox(b.View(), rule);
     EXPECT_EQ(box, ObviousBox(b.View(), rule)) << "round " << round << ", " << w << "x" << h;
     trimmed += box && *box != Rect{0, 0, w, h};
+    // The same rows packed with no bytes between them, in a buffer of just
+    // their size: a read past the last pixel is a fault the sanitizers see.
+    const size_t row_bytes = static_cast<size_t>(w) * static_cast<size_t>(BytesPerPixel(format));
+    std::vector<uint8_t> packed(row_bytes * static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y) std::memcpy(&packed[row_bytes * y], b.Row(y), row_bytes);
+    EXPECT_EQ(FindTrimBox(BitmapView{packed.data(), w, h, row_bytes, format}, rule), box)
+        << "round " << round << ", packed";
   }
   EXPECT_GT(trimmed, 100);  // the pictures test the edges, not only whole boxes
 }
