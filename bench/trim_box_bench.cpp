@@ -173,7 +173,10 @@ Bitmap PrepareCase(int depth, RuleCase c) {
     for (int32_t x = 0; x < kSide; ++x) {
       uint8_t bgra[4];
       MarginPixel(c, x, y, bgra);
-      if (x >= m && x < m + kMark && y >= m && y < m + kMark) bgra[0] = bgra[1] = bgra[2] = 0, bgra[3] = 0xFF;
+      if (x >= m && x < m + kMark && y >= m && y < m + kMark) {
+        bgra[0] = bgra[1] = bgra[2] = 0;
+        bgra[3] = 0xFF;
+      }
       std::memcpy(row + static_cast<size_t>(x) * bytes, bgra, static_cast<size_t>(bytes));
     }
   }

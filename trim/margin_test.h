@@ -84,7 +84,8 @@ struct BlockRanges {
     }
   }
   // Each byte's mask, all bits set when it lies in its range.
-  void InRange(const uint8_t* block, Vector16 (&samples)[kBytes], Vector16 (&masks)[kBytes]) const {
+  void InRange(const uint8_t* block, Vector16 (&samples)[kBytes],
+               Vector16 (&masks)[kBytes]) const {
     for (int v = 0; v < kBytes; ++v) {
       std::memcpy(&samples[v], block + v * 16, 16);
       masks[v] = reinterpret_cast<Vector16>(static_cast<Vector16>(samples[v] - low[v]) <= span[v]);
@@ -153,8 +154,9 @@ struct AlphaAtMost {
   BlockRanges<4> block;
 
   explicit AlphaAtMost(uint8_t alpha_limit)
-      : limit(alpha_limit), block(std::array<ChannelRange, 4>{ChannelRange{0, 255}, ChannelRange{0, 255},
-                                                 ChannelRange{0, 255}, ChannelRange{0, alpha_limit}}) {}
+      : limit(alpha_limit),
+        block(std::array<ChannelRange, 4>{ChannelRange{0, 255}, ChannelRange{0, 255},
+                                          ChannelRange{0, 255}, ChannelRange{0, alpha_limit}}) {}
 
   bool IsMargin(const uint8_t* pixel) const { return pixel[3] <= limit; }
   bool IsMarginBlock(const uint8_t* pixels) const {

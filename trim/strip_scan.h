@@ -1,8 +1,8 @@
 // The four scans of the box search, for any pixel test: a value type with
 // `kBytes` (bytes per pixel), `bool IsMargin(const uint8_t* pixel)` and
 // optionally `bool IsMarginBlock(const uint8_t* pixels)` (true only when
-// all kBlockPixels pixels from there are margin). In
-// a header so that the benchmark can set other tests against the rule's.
+// all kBlockPixels pixels from there are margin). In a header so that the
+// benchmark can set other tests against the rule's.
 #pragma once
 
 #include <cstddef>

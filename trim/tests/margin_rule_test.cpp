@@ -91,7 +91,8 @@ TEST(MarginRuleTest, ToleranceEdgesOnEachChannelAlone) {
                       difference <= c.tolerance)
                 << "background " << std::hex << c.background << std::dec << " tolerance "
                 << int{c.tolerance} << " channel " << channel << " difference " << difference
-                << " at " << at.x << "," << at.y << (format == PixelFormat::kBgra32 ? " bgra" : " bgr");
+                << " at " << at.x << "," << at.y
+                << (format == PixelFormat::kBgra32 ? " bgra" : " bgr");
           }
         }
       }
@@ -180,7 +181,8 @@ std::optional<Rect> ObviousBox(const BitmapView& v, const MarginRule& rule) {
   int32_t left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
   for (int32_t y = 0; y < v.height; ++y) {
     for (int32_t x = 0; x < v.width; ++x) {
-      const uint8_t* p = v.Row(y) + static_cast<size_t>(x) * static_cast<size_t>(v.bytes_per_pixel());
+      const uint8_t* p =
+          v.Row(y) + static_cast<size_t>(x) * static_cast<size_t>(v.bytes_per_pixel());
       const uint8_t alpha = v.format == PixelFormat::kBgra32 ? p[3] : 255;
       bool margin;
       if (rule.kind == MarginRule::Kind::kTransparent) {

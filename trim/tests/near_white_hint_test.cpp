@@ -28,7 +28,9 @@ Bitmap Bordered(const Sides& s, PixelFormat format = PixelFormat::kBgr24) {
   constexpr int32_t w = 30, h = 20;
   Bitmap b = test::Filled(w, h, format, kWhite);
   for (int32_t y = 5; y < 15; ++y) Put(b, 12, y, test::kBlack);
-  auto noise = [](uint8_t d, int32_t i) { return static_cast<uint8_t>(i == 7 ? d : d * (i % 3) / 3); };
+  auto noise = [](uint8_t d, int32_t i) {
+    return static_cast<uint8_t>(i == 7 ? d : d * (i % 3) / 3);
+  };
   for (int32_t x = 1; x < w - 1; ++x) {
     Put(b, x, 0, Grey(noise(s.top, x)));
     Put(b, x, h - 1, Grey(noise(s.bottom, x)));
