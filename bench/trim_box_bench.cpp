@@ -7,12 +7,20 @@
 // inline: what that order costs on this machine, where each read of a
 // column scan touches a new cache line.
 //
+// BM_RuleVsToday sets each margin rule against today's exact search and the
+// default rule in the same run (see below): "vs_today" and "vs_default" are
+// the rule's time over theirs.
+//
 //   build/bench/trim_box_bench
+//   build/bench/trim_box_bench --benchmark_filter=RuleVsToday --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "core/bitmap.h"
+#include "trim/margin_rule.h"
+#include "trim/strip_scan.h"
 #include "trim/trim_box.h"
 
 namespace wt {
@@ -106,6 +114,132 @@ BENCHMARK(BM_InlineReference)
     ->Args({24, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Today's pixel test, the one the rules replace: the colour exactly white,
+// the fourth byte unread.
+template <int kBytesPerPixel>
+struct TodaysExact {
+  static constexpr int kBytes = kBytesPerPixel;
+  bool IsMargin(const uint8_t* p) const { return MakeColour(p[2], p[1], p[0]) == kWhite; }
+};
+
+// The rules measured, each on a picture whose margin it trims, with the same
+// centred black mark as above.
+enum RuleCase : int {
+  kDefault,                 // white, exact, on a white margin
+  kTolerance16,             // white within 16, margin 240..255
+  kGrey,                    // #e6e6e6, exact
+  kGreyTolerance16,         // #e6e6e6 within 16, margin 0xd6..0xf6
+  kTransparent,             // alpha 0, margin of colours hidden under alpha 0
+  kDefaultOverTransparent,  // white, exact, on that same transparent margin
+};
+
+MarginRule RuleOf(RuleCase c) {
+  constexpr Colour kGreyColour = 0xE6E6E6;
+  switch (c) {
+    case kDefault: return {};
+    case kTolerance16: return {MarginRule::Kind::kColour, kWhite, 16};
+    case kGrey: return {MarginRule::Kind::kColour, kGreyColour, 0};
+    case kGreyTolerance16: return {MarginRule::Kind::kColour, kGreyColour, 16};
+    case kTransparent: return {MarginRule::Kind::kTransparent, kWhite, 0};
+    case kDefaultOverTransparent: return {};
+  }
+  return {};
+}
+
+// The margin's pixel at (x, y): blue, green, red, alpha.
+void MarginPixel(RuleCase c, int32_t x, int32_t y, uint8_t* bgra) {
+  const int wave = (x * 7 + y * 3) % 33;  // 0..32, varied along rows and columns
+  uint8_t v = 0xFF, a = 0xFF;
+  switch (c) {
+    case kDefault: break;
+    case kTolerance16: v = static_cast<uint8_t>(0xFF - wave / 2); break;
+    case kGrey: v = 0xE6; break;
+    case kGreyTolerance16: v = static_cast<uint8_t>(0xE6 - 16 + wave); break;
+    case kTransparent:
+    case kDefaultOverTransparent: v = static_cast<uint8_t>(wave * 7), a = 0; break;
+  }
+  bgra[0] = bgra[1] = bgra[2] = v;
+  bgra[3] = a;
+}
+
+Bitmap PrepareCase(int depth, RuleCase c) {
+  const PixelFormat format = depth == 32 ? PixelFormat::kBgra32 : PixelFormat::kBgr24;
+  Bitmap b = Bitmap::Create(kSide, kSide, format);
+  const int bytes = BytesPerPixel(format);
+  const int32_t m = (kSide - kMark) / 2;
+  for (int32_t y = 0; y < kSide; ++y) {
+    uint8_t* row = b.Row(y);
+    for (int32_t x = 0; x < kSide; ++x) {
+      uint8_t bgra[4];
+      MarginPixel(c, x, y, bgra);
+      if (x >= m && x < m + kMark && y >= m && y < m + kMark) {
+        bgra[0] = bgra[1] = bgra[2] = 0;
+        bgra[3] = 0xFF;
+      }
+      std::memcpy(row + static_cast<size_t>(x) * bytes, bgra, static_cast<size_t>(bytes));
+    }
+  }
+  return b;
+}
+
+template <class Search>
+double Seconds(Search search) {
+  const auto start = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(search());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration times today's exact search and the default rule on the
+// white picture of the same layout and mark, and the rule on its picture, in
+// turns, so that all three meet the same load of a shared machine. The
+// iteration's time is the rule's; "vs_today" and "vs_default" are its time
+// over the other two.
+void BM_RuleVsToday(benchmark::State& state) {
+  const int depth = static_cast<int>(state.range(0));
+  const RuleCase c = static_cast<RuleCase>(state.range(1));
+  const Bitmap white = PrepareCase(depth, kDefault);
+  const Bitmap picture = PrepareCase(depth, c);
+  const MarginRule rule = RuleOf(c);
+  const BitmapView white_view = white.View();
+  const BitmapView view = picture.View();
+  auto todays_search = [&] {
+    return depth == 32 ? FindBoxBy(white_view, TodaysExact<4>{})
+                       : FindBoxBy(white_view, TodaysExact<3>{});
+  };
+  if (FindTrimBox(view, rule) != todays_search() || FindTrimBox(white_view) != todays_search()) {
+    state.SkipWithError("the rule's box differs from today's");
+    return;
+  }
+  double today = 0, by_default = 0, with_rule = 0;
+  for (auto _ : state) {
+    today += Seconds(todays_search);
+    by_default += Seconds([&] { return FindTrimBox(white_view); });
+    const double seconds = Seconds([&] { return FindTrimBox(view, rule); });
+    with_rule += seconds;
+    state.SetIterationTime(seconds);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["vs_today"] = with_rule / today;
+  state.counters["vs_default"] = with_rule / by_default;
+  state.counters["today_ms"] = today * 1e3 / iterations;
+  state.counters["default_ms"] = by_default * 1e3 / iterations;
+}
+
+BENCHMARK(BM_RuleVsToday)
+    ->ArgNames({"bits", "rule"})
+    ->Args({24, kDefault})
+    ->Args({24, kTolerance16})
+    ->Args({24, kGrey})
+    ->Args({24, kGreyTolerance16})
+    ->Args({32, kDefault})
+    ->Args({32, kTolerance16})
+    ->Args({32, kGrey})
+    ->Args({32, kGreyTolerance16})
+    ->Args({32, kTransparent})
+    ->Args({32, kDefaultOverTransparent})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 }  // namespace wt

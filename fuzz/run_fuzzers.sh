@@ -36,6 +36,7 @@ seeds_of() {
     png) echo "$corpus/pngsuite fuzz/seeds/metadata" ;;
     jpeg) echo "$corpus/jpeg fuzz/seeds/jpeg fuzz/seeds/metadata" ;;
     exif) echo fuzz/seeds/exif ;;
+    trim) ;;  # pictures made from bytes: its regressions are its seeds
     *) echo "$corpus fuzz/seeds/ico fuzz/seeds/jpeg fuzz/seeds/metadata" ;;
   esac
 }

@@ -2,96 +2,39 @@
 
 #include <cstdint>
 
+#include "trim/margin_test.h"
+#include "trim/strip_scan.h"
+
 namespace wt {
 namespace {
 
-// Reads a pixel's colour, inlined into every scan for its layout.
+// The colour rule: the exact test when there is no tolerance (the default,
+// so opaque pictures cost what they always did), the range test otherwise.
 template <int kBytes>
-struct Pixels {
-  const BitmapView& view;
-  Colour background;
-  bool IsContent(int32_t x, int32_t y) const {
-    const uint8_t* p = view.Row(y) + static_cast<size_t>(x) * kBytes;
-    return MakeColour(p[2], p[1], p[0]) != background;
+std::optional<Rect> FindColourBox(const BitmapView& view, const MarginRule& rule) {
+  if (rule.tolerance == 0) {
+    const Colour background = rule.background & kWhite;
+    return FindBoxBy(view, ShowsAs<kBytes, ExactColour>(ExactColour{background},
+                                                         ColourRange::Around(background, 0)));
   }
-};
-
-// The column scans read a strip of columns at a time, row by row. One column
-// alone touches a new cache line at every row, and on large pictures each of
-// those reads waits for memory; a strip reads each line once. Within a strip
-// the column kept is the one the column-by-column order would meet first,
-// and later rows read only the columns before it, so the result is the same.
-// Strips start narrow and double, so the reads beyond that order stay within
-// the columns already scanned (or the first strip).
-constexpr int32_t kFirstStripColumns = 64;
-constexpr int32_t kMaxStripColumns = 2048;
-
-int32_t NextStripColumns(int32_t columns) {
-  return columns < kMaxStripColumns ? columns * 2 : columns;
-}
-
-// The first column, from the left (step 1) or from the right (step -1),
-// holding a pixel other than the background, or -1.
-template <int kBytes>
-int32_t FirstContentColumn(const Pixels<kBytes>& pixels, int32_t step) {
-  const int32_t last_column = pixels.view.width - 1;
-  const int32_t last_row = pixels.view.height - 1;
-  const int32_t edge = step > 0 ? last_column : 0;
-  int32_t columns = kFirstStripColumns;
-  for (int32_t near = step > 0 ? 0 : last_column;; columns = NextStripColumns(columns)) {
-    const int32_t beyond_near = (edge - near) * step;  // columns after `near`
-    const int32_t far = beyond_near < columns ? edge : near + step * (columns - 1);
-    int32_t found = -1;
-    int32_t stop = far + step;  // one past the columns still worth reading
-    for (int32_t y = 0; y <= last_row && found != near; ++y) {
-      for (int32_t x = near; x != stop; x += step) {
-        if (pixels.IsContent(x, y)) {
-          found = x;
-          stop = x;
-          break;
-        }
-      }
-    }
-    if (found >= 0) return found;
-    if (far == edge) return -1;
-    near = far + step;
-  }
-}
-
-// The first row from the top (step 1) or the bottom (step -1) holding
-// content; the caller knows there is some.
-template <int kBytes>
-int32_t FirstContentRow(const Pixels<kBytes>& pixels, int32_t step) {
-  const int32_t last_column = pixels.view.width - 1;
-  const int32_t last_row = pixels.view.height - 1;
-  for (int32_t y = step > 0 ? 0 : last_row; y >= 0 && y <= last_row; y += step) {
-    for (int32_t x = step > 0 ? 0 : last_column; x >= 0 && x <= last_column; x += step) {
-      if (pixels.IsContent(x, y)) return y;
-    }
-  }
-  return -1;
-}
-
-template <int kBytes>
-std::optional<Rect> FindBox(const BitmapView& view, Colour background) {
-  const Pixels<kBytes> pixels{view, background};
-  const int32_t left = FirstContentColumn(pixels, 1);
-  if (left < 0) return std::nullopt;  // the other scans could find nothing either
-  const int32_t top = FirstContentRow(pixels, 1);
-  const int32_t right = FirstContentColumn(pixels, -1);
-  const int32_t bottom = FirstContentRow(pixels, -1);
-  return Rect{left, top, right - left + 1, bottom - top + 1};
+  const ColourRange range = ColourRange::Around(rule.background, rule.tolerance);
+  return FindBoxBy(view, ShowsAs<kBytes, ColourRange>(range, range));
 }
 
 }  // namespace
 
 std::optional<Rect> FindTrimBox(const BitmapView& picture, const MarginRule& rule) {
-  const Colour background = rule.background;
   if (picture.pixels == nullptr || picture.width <= 0 || picture.height <= 0) {
     return std::nullopt;
   }
-  return picture.format == PixelFormat::kBgra32 ? FindBox<4>(picture, background)
-                                                : FindBox<3>(picture, background);
+  if (rule.tolerance == 255) return std::nullopt;  // every pixel is within it, by either rule
+  const bool alpha = picture.format == PixelFormat::kBgra32;
+  if (rule.kind == MarginRule::Kind::kTransparent) {
+    // Without alpha every pixel is opaque, so content (the tolerance is below 255).
+    if (!alpha) return Rect{0, 0, picture.width, picture.height};
+    return FindBoxBy(picture, AlphaAtMost{rule.tolerance});
+  }
+  return alpha ? FindColourBox<4>(picture, rule) : FindColourBox<3>(picture, rule);
 }
 
 }  // namespace wt
