@@ -52,7 +52,7 @@ TEST(BatchTrimTest, EachPictureInFlightGetsItsShareOfTheMemory) {
   FakeDialogBackend boxes;
   DialogBackend* previous = SetDialogBackend(&boxes);
   ::testing::internal::CaptureStderr();
-  const int status = TrimPictureBatch({folder.Path("a.bmp"), folder.Path("b.bmp")},
+  const int status = TrimPictureBatch({folder.Path("a.bmp"), folder.Path("b.bmp")}, {}, {},
                                       Limits{PictureMemoryNeed(40, 30, 24)});
   const std::string said = ::testing::internal::GetCapturedStderr();
   SetDialogBackend(previous);
