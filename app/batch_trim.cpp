@@ -14,9 +14,10 @@
 namespace wt {
 namespace {
 
-// Texts each ended by a zero byte: the flags, the message, the cause, the
-// output path, the six numbers of the size and box, the number of warnings,
-// the warnings, then the notes.
+// Texts each ended by a zero byte (no path or message holds one): the
+// flags, the message, the cause, the output path, the six numbers of the
+// size and box, the number of warnings and the warnings, the number of notes
+// and the notes.
 class OutcomeWriter {
  public:
   void Text(const std::string& text) {
@@ -84,9 +85,10 @@ std::string EncodeOutcome(const PictureOutcome& outcome) {
                                outcome.box.width, outcome.box.height}) {
     writer.Number(number);
   }
-  writer.Number(static_cast<int64_t>(outcome.warnings.size()));
-  for (const std::string& warning : outcome.warnings) writer.Text(warning);
-  for (const std::string& note : outcome.notes) writer.Text(note);
+  for (const std::vector<std::string>* list : {&outcome.warnings, &outcome.notes}) {
+    writer.Number(static_cast<int64_t>(list->size()));
+    for (const std::string& text : *list) writer.Text(text);
+  }
   return writer.Take();
 }
 
@@ -99,8 +101,7 @@ PictureOutcome DecodeOutcome(const std::string& bytes) {
   std::optional<int32_t> numbers[7];
   for (auto& number : numbers) number = reader.Number();
   if (!flags || !texts[2] ||
-      !std::all_of(std::begin(numbers), std::end(numbers), [](auto& n) { return n.has_value(); }) ||
-      *numbers[6] < 0) {
+      !std::all_of(std::begin(numbers), std::end(numbers), [](auto& n) { return n.has_value(); })) {
     return EndedWithoutAResult();
   }
   outcome.written = flags->find('w') != std::string::npos;
@@ -112,17 +113,16 @@ PictureOutcome DecodeOutcome(const std::string& bytes) {
   outcome.width = *numbers[0];
   outcome.height = *numbers[1];
   outcome.box = Rect{*numbers[2], *numbers[3], *numbers[4], *numbers[5]};
-  for (int32_t i = 0; i < *numbers[6]; ++i) {
-    std::optional<std::string> warning = reader.Text();
-    if (!warning) return EndedWithoutAResult();
-    outcome.warnings.push_back(std::move(*warning));
+  for (std::vector<std::string>* list : {&outcome.warnings, &outcome.notes}) {
+    const std::optional<int32_t> count = list == &outcome.warnings ? numbers[6] : reader.Number();
+    if (!count || *count < 0) return EndedWithoutAResult();
+    for (int32_t i = 0; i < *count; ++i) {
+      std::optional<std::string> text = reader.Text();
+      if (!text) return EndedWithoutAResult();
+      list->push_back(std::move(*text));
+    }
   }
-  while (!reader.AtEnd()) {
-    std::optional<std::string> note = reader.Text();
-    if (!note) return EndedWithoutAResult();
-    outcome.notes.push_back(std::move(*note));
-  }
-  return outcome;
+  return reader.AtEnd() ? outcome : EndedWithoutAResult();
 }
 
 std::vector<size_t> OutputsAmong(const std::vector<std::string>& paths,

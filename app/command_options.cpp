@@ -77,7 +77,7 @@ class OptionReader {
         ReadShortBundle(argument);
       }
     }
-    if (request_.settings.output_place == OutputPlace::kInPlace && folder_given_) {
+    if (in_place_given_ && folder_given_) {
       Fail("--in-place and --output-dir cannot be used together");
     }
     if (!error_.empty()) {
@@ -199,6 +199,7 @@ class OptionReader {
         return;
       case OptionId::kInPlace:
         settings.output_place = OutputPlace::kInPlace;
+        in_place_given_ = true;
         return;
       case OptionId::kLossless:
         settings.lossless = true;
@@ -218,6 +219,7 @@ class OptionReader {
   CommandRequest request_;
   std::string error_;
   bool folder_given_ = false;
+  bool in_place_given_ = false;
 };
 
 }  // namespace
