@@ -336,17 +336,91 @@ class BatchTest(OptionsTestCase):
         names = ["p%d.png" % i for i in range(6)]
         for name in names:
             self.make(name)
-        # -S : is the local host, as a host list would name others; -k keeps
-        # the lines in argument order.
-        r = subprocess.run([parallel, "-k", "-S", ":", "--will-cite", BIN, "--print=json", ":::"]
-                           + names, cwd=self.dir, capture_output=True, timeout=300,
-                           env=no_display())
+        # The README's command with -S : alone, the local host, as a host
+        # list names others; whitetrim found on the PATH as on each host.
+        bin_folder = self.path("bin")
+        os.mkdir(bin_folder)
+        os.symlink(os.path.abspath(BIN), os.path.join(bin_folder, "whitetrim"))
+        env = no_display()
+        env["PATH"] = bin_folder + os.pathsep + env.get("PATH", "")
+        r = subprocess.run(["bash", "-c", "parallel --will-cite -k -S : --wd . "
+                            "whitetrim --print=json ::: p*.png > boxes.jsonl"],
+                           cwd=self.dir, capture_output=True, timeout=300, env=env)
         self.assertEqual(r.returncode, 0, r.stderr)
-        lines = [json.loads(line) for line in r.stdout.splitlines()]
+        with open(self.path("boxes.jsonl"), "rb") as f:
+            lines = [json.loads(line) for line in f.read().splitlines()]
         self.assertEqual([line["path"] for line in lines], names)
         for line in lines:
             self.assertEqual(line["outcome"], "written")
             self.assert_trimmed(self.path(line["output"]))
+
+
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+COMPLETION = os.path.join(SOURCE, "app", "bash_completion", "whitetrim")
+
+
+class DocumentationTest(OptionsTestCase):
+    """--help, the manual page and the bash completion list every option."""
+
+    def help_options(self):
+        """The options of the help's option lines ("  -t, --tolerance=N  ...")."""
+        r = run(["--help"])
+        options = set()
+        for line in r.stdout.splitlines():
+            if line.lstrip().startswith(b"-"):
+                names = line.strip().split(b"  ")[0]
+                options.update(re.findall(rb"--?[a-z-]*", names))
+        return options
+
+    def test_every_option_is_in_the_manual_and_the_completion(self):
+        options = self.help_options()
+        self.assertTrue({b"-t", b"--tolerance", b"--lossless", b"--check", b"-o",
+                         b"--in-place", b"--print"} <= options, options)
+        with open(os.path.join(SOURCE, "docs", "whitetrim.1.in"), "rb") as f:
+            page = f.read().replace(b"\\-", b"-")
+        with open(COMPLETION, "rb") as f:
+            completion = f.read()
+        for option in options:
+            with self.subTest(option=option):
+                # An option of the manual's own (.TP then .B/.BR), and a word
+                # of the completion.
+                self.assertTrue(re.search(rb"\.TP\n\.BR? ([^\n]* )?" + re.escape(option) +
+                                          rb"(?![\w-])", page), option)
+                self.assertTrue(re.search(rb"(?<![\w-])" + re.escape(option) + rb"(?![\w-])",
+                                          completion), option)
+
+    def complete(self, *words):
+        """What the completion offers for the command line, the last word
+        being completed, as bash splits it (with "=" a word of its own)."""
+        script = ('source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); '
+                  '_whitetrim; printf "%s\\n" "${COMPREPLY[@]}"')
+        r = subprocess.run(["bash", "-c", script, "bash", COMPLETION, "whitetrim"] + list(words),
+                           cwd=self.dir, capture_output=True, timeout=60, check=True)
+        return [w for w in r.stdout.decode().split("\n") if w]
+
+    def test_completion_offers_options_values_and_files(self):
+        self.make("a.png")
+        os.mkdir(self.path("out"))
+        self.assertEqual(self.complete("--back"), ["--background="])
+        self.assertEqual(self.complete("--background", "=", "t"), ["transparent"])
+        self.assertEqual(self.complete("-b", ""), ["white", "black", "transparent", "auto", "#"])
+        self.assertEqual(self.complete("--print=j"), ["--print=json"])
+        self.assertEqual(self.complete("-o", ""), ["out"])
+        self.assertEqual(self.complete("-t", ""), [])
+        self.assertEqual(sorted(self.complete("")), ["a.png", "out"])
+        self.assertEqual(self.complete("--", "-"), [])
+        self.assertEqual(len(self.complete("-")), len(self.help_options()) + 1)  # and "--"
+
+    def test_the_completion_is_installed_where_bash_completion_finds_it(self):
+        build = os.environ.get("WHITETRIM_BUILD")
+        if not build:
+            self.skipTest("WHITETRIM_BUILD is not set (run through ctest)")
+        prefix = self.path("prefix")
+        subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
+                       capture_output=True, timeout=120)
+        installed = os.path.join(prefix, "share", "bash-completion", "completions", "whitetrim")
+        with open(installed, "rb") as f, open(COMPLETION, "rb") as g:
+            self.assertEqual(f.read(), g.read())
 
 
 class MarginRuleTest(OptionsTestCase):
