@@ -29,6 +29,14 @@ PictureOutcome Failed(const char* message, std::string cause = {}) {
   return outcome;
 }
 
+// A failure after the picture was read: its warnings and notes stay.
+PictureOutcome FailedAfter(PictureOutcome&& read, const char* message, std::string cause) {
+  PictureOutcome outcome = Failed(message, std::move(cause));
+  outcome.warnings = std::move(read.warnings);
+  outcome.notes = std::move(read.notes);
+  return outcome;
+}
+
 // The extension of a file name: the text after its last dot, if it has one.
 std::optional<std::string> ExtensionOfName(const std::string& name) {
   const size_t dot = name.rfind('.');
@@ -82,11 +90,7 @@ PictureOutcome MeasurePicture(const Picture& picture, const TrimSettings& settin
   }
   const Rect whole{0, 0, pixels.width, pixels.height};
   const std::optional<Rect> box = picture.keep_whole ? whole : FindTrimBox(pixels, *rule);
-  if (!box) {
-    PictureOutcome blank = Failed(kBlank);
-    blank.notes = std::move(outcome.notes);
-    return blank;
-  }
+  if (!box) return FailedAfter(std::move(outcome), kBlank, {});
   if (*box == whole && !picture.keep_whole && settings.UsesDefaultRule()) {
     if (const std::optional<uint8_t> tolerance = NearWhiteTolerance(pixels)) {
       outcome.notes.push_back(
@@ -220,12 +224,7 @@ PictureOutcome TrimOnePicture(const std::string& path, const TrimSettings& setti
   if (outcome.Failed()) return outcome;
   // Even a run that writes nothing says when no file could be written.
   const Result<Format> format = OutputFormatOfPath(path);
-  if (!format.ok()) {
-    PictureOutcome refused = Failed(kCannotSave, format.status().cause());
-    refused.warnings = std::move(outcome.warnings);
-    refused.notes = std::move(outcome.notes);
-    return refused;
-  }
+  if (!format.ok()) return FailedAfter(std::move(outcome), kCannotSave, format.status().cause());
   // A picture replaced in place is rewritten only when it loses a margin:
   // nothing else is gained, and a JPEG would lose detail each time.
   if (settings.write_nothing ||
@@ -236,10 +235,7 @@ PictureOutcome TrimOnePicture(const std::string& path, const TrimSettings& setti
   if (const Status written = WriteTrimmed(path, output_path, format.value(), source, picture,
                                           rule, settings, &outcome);
       !written.ok()) {
-    PictureOutcome refused = Failed(kCannotSave, written.cause());
-    refused.warnings = std::move(outcome.warnings);
-    refused.notes = std::move(outcome.notes);
-    return refused;
+    return FailedAfter(std::move(outcome), kCannotSave, written.cause());
   }
   outcome.written = true;
   outcome.output_path = output_path;
