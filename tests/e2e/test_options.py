@@ -355,6 +355,41 @@ class BatchTest(OptionsTestCase):
             self.assert_trimmed(self.path(line["output"]))
 
 
+class LosslessTest(OptionsTestCase):
+    """--lossless as wired here; the cut itself is the JPEG codec's
+    (CutJpegLosslessly): until it is in, a JPEG is re-encoded with a note
+    and test_a_jpeg_is_cut_on_block_boundaries fails."""
+
+    def test_only_a_jpeg_written_as_jpeg_is_cut(self):
+        self.make("a.png")
+        r = run(["--lossless", "a.png"], cwd=self.dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr,
+                         b"note: a.png: lossless: only a JPEG written as JPEG is cut; re-encoded\n")
+        self.assert_trimmed(self.path("~a.png"))
+
+    def test_a_jpeg_is_cut_on_block_boundaries(self):
+        data = white_with_mark(64, 48, (21, 19, 40, 30))
+        save_rgb(self.path("photo.jpg"), 64, 48, data, "JPEG", quality=90, subsampling=0)
+        with Image.open(self.path("photo.jpg")) as im:
+            decoded = list(im.convert("RGB").getdata())
+        xs = [i % 64 for i, p in enumerate(decoded) if p != (255, 255, 255)]
+        ys = [i // 64 for i, p in enumerate(decoded) if p != (255, 255, 255)]
+        left, top, right, bottom = min(xs), min(ys), max(xs), max(ys)
+        cut_left, cut_top = left - left % 8, top - top % 8  # 4:4:4: blocks of 8
+        r = run(["--lossless", "--print", "photo.jpg"], cwd=self.dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        note = b""
+        if (left, top) != (cut_left, cut_top):
+            note = b"note: photo.jpg: lossless: kept %d more rows at the top, %d more columns " \
+                   b"at the left\n" % (top - cut_top, left - cut_left)
+        self.assertEqual(r.stderr, note)
+        size = (right + 1 - cut_left, bottom + 1 - cut_top)
+        self.assertEqual(r.stdout, b"photo.jpg: %dx%d+%d+%d of 64x48\n" % (size + (cut_left, cut_top)))
+        with Image.open(self.path("~photo.jpg")) as written:
+            self.assertEqual(written.size, size)
+
+
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 COMPLETION = os.path.join(SOURCE, "app", "bash_completion", "whitetrim")
 
