@@ -129,10 +129,13 @@ bool CutLosslessly(const ByteSource& source, const Picture& picture, OutputFile&
 }
 
 // Writes the outcome's box of the picture to `output_path` in `format`;
-// the cause says why not.
+// the cause says why not. The picture's file is closed before the output is
+// moved into place: on Windows a file open for reading cannot be replaced,
+// and --in-place replaces it.
 Status WriteTrimmed(const std::string& path, const std::string& output_path, Format format,
-                    const ByteSource& source, const Picture& picture, const MarginRule& rule,
-                    const TrimSettings& settings, PictureOutcome* outcome) {
+                    std::optional<PictureFileSource>& source, const Picture& picture,
+                    const MarginRule& rule, const TrimSettings& settings,
+                    PictureOutcome* outcome) {
   OutputFile file;
   // The output's permission bits follow the picture's, as a copy's would;
   // a picture replaced in place keeps its own.
@@ -142,7 +145,7 @@ Status WriteTrimmed(const std::string& path, const std::string& output_path, For
   bool cut = false;
   if (settings.lossless) {
     if (picture.coding.jpeg && format == Format::kJpeg) {
-      cut = CutLosslessly(source, picture, file, outcome);
+      cut = CutLosslessly(*source, picture, file, outcome);
       if (!cut && !file.Open(output_path, path.c_str())) {
         return Status(StatusCode::kWriteFailed, "cannot create a file in its folder");
       }
@@ -158,6 +161,7 @@ Status WriteTrimmed(const std::string& path, const std::string& output_path, For
       return encoded;
     }
   }
+  source.reset();
   if (!file.Commit()) return Status(StatusCode::kWriteFailed, "the file could not be written");
   return Status::Ok();
 }
@@ -209,12 +213,13 @@ Status SaveImageFile(const std::string& path, const BitmapView& box,
 
 PictureOutcome TrimOnePicture(const std::string& path, const TrimSettings& settings,
                               const Limits& limits) {
-  // Open through the whole trim: a lossless cut reads the coded data again.
-  PictureFileSource source;
-  if (Status opened = source.Open(path.c_str()); !opened.ok()) {
+  // Open until the output is written: a lossless cut reads the coded data
+  // again.
+  std::optional<PictureFileSource> source(std::in_place);
+  if (Status opened = source->Open(path.c_str()); !opened.ok()) {
     return Failed(kCannotLoad, opened.cause());
   }
-  Result<Picture> decoded = DecodePicture(source, limits);
+  Result<Picture> decoded = DecodePicture(*source, limits);
   if (!decoded.ok()) return Failed(kCannotLoad, decoded.status().cause());
   const Picture& picture = decoded.value();
 
