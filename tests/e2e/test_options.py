@@ -460,10 +460,11 @@ class DocumentationTest(OptionsTestCase):
 
 class MarginRuleTest(OptionsTestCase):
     """The margin rule's options as their help describes them. -b with a
-    colour at tolerance 0 works on the exact rule; the tolerance, auto, the
-    kept margin and the near-white note need the rules in trim/, and fail
-    until those are in (FindTrimBox with a tolerance, AutoMarginRule,
-    WithKeptMargin, NearWhiteTolerance)."""
+    colour at tolerance 0 works on the exact rule; the tolerance, auto,
+    transparent, the kept margin and the near-white note need the rules in
+    trim/, and fail until those are in (FindTrimBox with a tolerance,
+    AutoMarginRule, WithKeptMargin, NearWhiteTolerance); transparent needs
+    the PNG decoder's alpha too."""
 
     def box_of(self, args, name):
         r = run(["--print=json", "-n"] + args + [name], cwd=self.dir)
@@ -511,6 +512,16 @@ class MarginRuleTest(OptionsTestCase):
         save_rgb(self.path("halves.png"), W, H, data, "PNG")
         r = run(["-b", "auto", "-n", "halves.png"], cwd=self.dir)
         self.assertEqual(r.stderr, b"note: halves.png: background #000000 (from its corners)\n")
+
+    def test_transparent_keeps_white_content_on_a_transparent_margin(self):
+        # Needs the PNG decoder's alpha as well.
+        im = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+        im.paste((255, 255, 255, 255), (4, 3, 9, 7))   # white text
+        im.paste((30, 30, 30, 2), (15, 10, 17, 12))    # alpha 2: as good as transparent
+        im.save(self.path("logo.png"))
+        self.assertEqual(self.box_of(["-b", "transparent"], "logo.png"), (4, 3, 17, 12))
+        self.assertEqual(self.box_of(["-b", "transparent", "-t", "1"], "logo.png"), (4, 3, 17, 12))
+        self.assertEqual(self.box_of(["-b", "transparent", "-t2"], "logo.png"), (4, 3, 8, 6))
 
     def test_a_kept_margin_within_the_picture(self):
         self.make("a.png")
