@@ -43,7 +43,9 @@ TEST(CommandOptionsTest, HelpVersionAndTheEndOfOptions) {
 // apart, anywhere among the pictures.
 TEST(CommandOptionsTest, EveryOptionInEachOfItsForms) {
   using Check = std::function<bool(const CommandRequest&)>;
-  const Check tolerance_12 = [](const CommandRequest& r) { return r.settings.rule.tolerance == 12; };
+  const Check tolerance_12 = [](const CommandRequest& r) {
+    return r.settings.rule.tolerance == 12;
+  };
   const Check black = [](const CommandRequest& r) {
     return r.settings.rule == MarginRule{MarginRule::Kind::kColour, MakeColour(0, 0, 0), 0} &&
            !r.settings.auto_background;

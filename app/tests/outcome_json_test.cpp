@@ -52,7 +52,8 @@ TEST(OutcomeJsonTest, OneObjectForEachKindOfOutcome) {
             "\"error\": \"invalid \\tproportions.\\r\\nwidth or height is 0!\"}");
   failed.message = "can't load image!";
   failed.cause = "no such file";
-  EXPECT_NE(OutcomeJsonLine("a.png", failed).find("\"error\": \"can't load image! (no such file)\""),
+  EXPECT_NE(OutcomeJsonLine("a.png", failed)
+                .find("\"error\": \"can't load image! (no such file)\""),
             std::string::npos);
   PictureOutcome skipped;
   skipped.skipped = true;

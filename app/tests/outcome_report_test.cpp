@@ -140,12 +140,12 @@ TEST_F(OutcomeReportTest, CheckListsWhatWouldChangeAndSaysSoInTheStatus) {
     std::string out;
     int status;
   };
+  const std::string lines =
+      "a: 20x14+0+0 of 20x14\nb: 10x8+3+2 of 20x14\nc: 1x1+0+0 of 20x14\n";
   const Case cases[] = {
       {{PrintStyle::kNone, true}, "b\nc\n", kExitError},
-      {{PrintStyle::kText, true}, "a: 20x14+0+0 of 20x14\nb: 10x8+3+2 of 20x14\nc: 1x1+0+0 of 20x14\n",
-       kExitError},
-      {{PrintStyle::kText, false}, "a: 20x14+0+0 of 20x14\nb: 10x8+3+2 of 20x14\nc: 1x1+0+0 of 20x14\n",
-       kExitDone},
+      {{PrintStyle::kText, true}, lines, kExitError},
+      {{PrintStyle::kText, false}, lines, kExitDone},
       {{PrintStyle::kNone, false}, "", kExitDone},
   };
   for (const Case& c : cases) {

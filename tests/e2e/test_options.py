@@ -17,7 +17,7 @@ import unittest
 
 from PIL import Image
 
-from e2e_support import (BIN, TempDirTestCase, crop, pixels, run, save_rgb, white_with_mark)
+from e2e_support import BIN, TempDirTestCase, pixels, run, save_rgb, white_with_mark
 
 W, H = 20, 14
 BOX = (3, 2, 12, 9)  # inclusive left, top, right, bottom
@@ -53,7 +53,8 @@ class OptionsTestCase(TempDirTestCase):
                 found[key] = None if os.path.isdir(path) else open(path, "rb").read()
         return found
 
-    def assert_trimmed(self, path, box=BOX, size=(W, H)):
+    def assert_trimmed(self, path, box=BOX):
+        """The picture at path holds the mark of the box and nothing else."""
         width, height, data = pixels(path)
         self.assertEqual((width, height), (box[2] - box[0] + 1, box[3] - box[1] + 1), path)
         self.assertEqual(set(data), {MARK}, path)
@@ -96,14 +97,16 @@ class UsageTest(OptionsTestCase):
                 os.remove(self.path("~-x.png"))
         r = run(["-x.png"], cwd=self.dir)
         self.assertEqual(r.returncode, 2)
-        self.assertEqual(r.stderr.splitlines(), [b"whitetrim: unknown option '-x' (in '-x.png')", TRY])
+        self.assertEqual(r.stderr.splitlines(),
+                         [b"whitetrim: unknown option '-x' (in '-x.png')", TRY])
 
     def test_options_stand_anywhere_before_the_end_of_options(self):
         self.make("a.png")
         self.make("b.png")
         r = run(["a.png", "--print", "b.png", "-n"], cwd=self.dir)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stdout.splitlines(), [b"a.png: 10x8+3+2 of 20x14", b"b.png: 10x8+3+2 of 20x14"])
+        self.assertEqual(r.stdout.splitlines(),
+                         [b"a.png: 10x8+3+2 of 20x14", b"b.png: 10x8+3+2 of 20x14"])
         self.assertEqual(sorted(os.listdir(self.dir)), ["a.png", "b.png"])
 
 
@@ -304,7 +307,8 @@ class PrintTest(OptionsTestCase):
         self.make("a.png")
         r = run(["--print=json", "-n", "a.png"], cwd=self.dir)
         line = json.loads(r.stdout)
-        self.assertEqual((line["outcome"], line["output"], line["changed"]), ("not written", None, True))
+        self.assertEqual((line["outcome"], line["output"], line["changed"]),
+                         ("not written", None, True))
         r = run(["--print", "--in-place", "a.png"], cwd=self.dir)
         self.assertEqual(r.stdout, b"a.png: 10x8+3+2 of 20x14\n")
         self.assert_trimmed(self.path("a.png"))
@@ -320,7 +324,8 @@ class BatchTest(OptionsTestCase):
         # As a shell's *.png gives them.
         r = run(["a.png", "b.png", "~a.png"], cwd=self.dir)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stderr.splitlines(), [b"note: ~a.png: skipped, it is the output of a.png"])
+        self.assertEqual(r.stderr.splitlines(),
+                         [b"note: ~a.png: skipped, it is the output of a.png"])
         self.assertEqual(sorted(os.listdir(self.dir)), ["a.png", "b.png", "~a.png", "~b.png"])
         with open(self.path("~a.png"), "rb") as f:
             self.assertEqual(f.read(), first)
@@ -385,7 +390,8 @@ class LosslessTest(OptionsTestCase):
                    b"at the left\n" % (top - cut_top, left - cut_left)
         self.assertEqual(r.stderr, note)
         size = (right + 1 - cut_left, bottom + 1 - cut_top)
-        self.assertEqual(r.stdout, b"photo.jpg: %dx%d+%d+%d of 64x48\n" % (size + (cut_left, cut_top)))
+        self.assertEqual(r.stdout,
+                         b"photo.jpg: %dx%d+%d+%d of 64x48\n" % (size + (cut_left, cut_top)))
         with Image.open(self.path("~photo.jpg")) as written:
             self.assertEqual(written.size, size)
 
