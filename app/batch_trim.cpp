@@ -1,46 +1,149 @@
 #include "app/batch_trim.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <optional>
+#include <unordered_map>
 
 #include "app/outcome_report.h"
+#include "app/quoted_name.h"
 #include "app/progress_line.h"
 #include "platform/picture_batch.h"
 
 namespace wt {
+namespace {
 
-// A flag byte, then the message, the cause and each warning, each ended by
-// a zero byte.
+// Texts each ended by a zero byte (no path or message holds one): the
+// flags, the message, the cause, the output path, the six numbers of the
+// size and box, the number of warnings and the warnings, the number of notes
+// and the notes.
+class OutcomeWriter {
+ public:
+  void Text(const std::string& text) {
+    bytes_ += text;
+    bytes_ += '\0';
+  }
+  void Number(int64_t number) { Text(std::to_string(number)); }
+  std::string Take() { return std::move(bytes_); }
+
+ private:
+  std::string bytes_;
+};
+
+class OutcomeReader {
+ public:
+  explicit OutcomeReader(const std::string& bytes) : bytes_(bytes) {}
+  std::optional<std::string> Text() {
+    const size_t zero = at_ < bytes_.size() ? bytes_.find('\0', at_) : std::string::npos;
+    if (zero == std::string::npos) return std::nullopt;
+    std::string text = bytes_.substr(at_, zero - at_);
+    at_ = zero + 1;
+    return text;
+  }
+  std::optional<int32_t> Number() {
+    const std::optional<std::string> text = Text();
+    int32_t number = 0;
+    if (!text || text->empty()) return std::nullopt;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), number);
+    if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+    return number;
+  }
+  bool AtEnd() const { return at_ == bytes_.size(); }
+
+ private:
+  const std::string& bytes_;
+  size_t at_ = 0;
+};
+
+PictureOutcome EndedWithoutAResult() {
+  PictureOutcome outcome;
+  outcome.message = "ended without a result";
+  return outcome;
+}
+
+PictureOutcome SkippedAsTheOutputOf(const std::string& source) {
+  PictureOutcome outcome;
+  outcome.skipped = true;
+  outcome.notes.push_back("skipped, it is the output of " + QuotedName(source));
+  return outcome;
+}
+
+}  // namespace
+
 std::string EncodeOutcome(const PictureOutcome& outcome) {
-  std::string bytes(1, outcome.written ? 'w' : 'f');
-  for (const std::string* text : {&outcome.message, &outcome.cause}) {
-    bytes += *text;
-    bytes += '\0';
+  OutcomeWriter writer;
+  std::string flags;
+  if (outcome.written) flags += 'w';
+  if (outcome.skipped) flags += 's';
+  if (outcome.measured) flags += 'm';
+  writer.Text(flags);
+  writer.Text(outcome.message);
+  writer.Text(outcome.cause);
+  writer.Text(outcome.output_path);
+  for (const int32_t number : {outcome.width, outcome.height, outcome.box.left, outcome.box.top,
+                               outcome.box.width, outcome.box.height}) {
+    writer.Number(number);
   }
-  for (const std::string& warning : outcome.warnings) {
-    bytes += warning;
-    bytes += '\0';
+  for (const std::vector<std::string>* list : {&outcome.warnings, &outcome.notes}) {
+    writer.Number(static_cast<int64_t>(list->size()));
+    for (const std::string& text : *list) writer.Text(text);
   }
-  return bytes;
+  return writer.Take();
 }
 
 PictureOutcome DecodeOutcome(const std::string& bytes) {
+  OutcomeReader reader(bytes);
   PictureOutcome outcome;
-  std::vector<std::string> texts;
-  size_t at = 1;
-  for (size_t zero; at <= bytes.size() && (zero = bytes.find('\0', at)) != std::string::npos;
-       at = zero + 1) {
-    texts.push_back(bytes.substr(at, zero - at));
+  const std::optional<std::string> flags = reader.Text();
+  std::optional<std::string> texts[3];
+  for (auto& text : texts) text = reader.Text();
+  std::optional<int32_t> numbers[7];
+  for (auto& number : numbers) number = reader.Number();
+  if (!flags || !texts[2] ||
+      !std::all_of(std::begin(numbers), std::end(numbers), [](auto& n) { return n.has_value(); })) {
+    return EndedWithoutAResult();
   }
-  if (bytes.empty() || at != bytes.size() || texts.size() < 2) {
-    outcome.message = "ended without a result";
-    return outcome;
+  outcome.written = flags->find('w') != std::string::npos;
+  outcome.skipped = flags->find('s') != std::string::npos;
+  outcome.measured = flags->find('m') != std::string::npos;
+  outcome.message = *texts[0];
+  outcome.cause = *texts[1];
+  outcome.output_path = *texts[2];
+  outcome.width = *numbers[0];
+  outcome.height = *numbers[1];
+  outcome.box = Rect{*numbers[2], *numbers[3], *numbers[4], *numbers[5]};
+  for (std::vector<std::string>* list : {&outcome.warnings, &outcome.notes}) {
+    const std::optional<int32_t> count = list == &outcome.warnings ? numbers[6] : reader.Number();
+    if (!count || *count < 0) return EndedWithoutAResult();
+    for (int32_t i = 0; i < *count; ++i) {
+      std::optional<std::string> text = reader.Text();
+      if (!text) return EndedWithoutAResult();
+      list->push_back(std::move(*text));
+    }
   }
-  outcome.written = bytes[0] == 'w';
-  outcome.message = texts[0];
-  outcome.cause = texts[1];
-  outcome.warnings.assign(texts.begin() + 2, texts.end());
-  return outcome;
+  return reader.AtEnd() ? outcome : EndedWithoutAResult();
+}
+
+std::vector<size_t> OutputsAmong(const std::vector<std::string>& paths,
+                                 const TrimSettings& settings) {
+  std::vector<size_t> source_of(paths.size(), kNotAnOutput);
+  // A picture replaced in place is its own output, never another's.
+  if (settings.output_place == OutputPlace::kInPlace) return source_of;
+  std::unordered_map<std::string, size_t> named;
+  for (size_t i = 0; i < paths.size(); ++i) named.emplace(paths[i], i);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const auto output = named.find(OutputPathOf(paths[i], settings));
+    if (output != named.end() && output->second != i &&
+        source_of[output->second] == kNotAnOutput) {
+      source_of[output->second] = i;
+    }
+  }
+  // Every place a skipped name appears is skipped, not only its first.
+  for (size_t i = 0; i < paths.size(); ++i) {
+    source_of[i] = source_of[named.at(paths[i])];
+  }
+  return source_of;
 }
 
 Limits ShareOfLimits(const Limits& limits, unsigned parallel) {
@@ -49,15 +152,21 @@ Limits ShareOfLimits(const Limits& limits, unsigned parallel) {
   return share;
 }
 
-int TrimPictureBatch(const std::vector<std::string>& paths, const Limits& limits) {
-  OutcomeReport report(paths.size());
+int TrimPictureBatch(const std::vector<std::string>& paths, const TrimSettings& settings,
+                     const ReportSettings& report_settings, const Limits& limits) {
+  OutcomeReport report(paths.size(), report_settings);
   ProgressLine progress(paths.size() > 1 && ErrorStreamIsTerminal());
+  const std::vector<size_t> source_of = OutputsAmong(paths, settings);
+  auto trim = [&](size_t index, const Limits& share) {
+    if (source_of[index] != kNotAnOutput) return SkippedAsTheOutputOf(paths[source_of[index]]);
+    return TrimOnePicture(paths[index], settings, share);
+  };
   const unsigned parallel =
       static_cast<unsigned>(std::min<size_t>(BatchProcessLimit(), paths.size()));
   if (parallel <= 1) {
     for (size_t i = 0; i < paths.size(); ++i) {
       progress.Show(i + 1, paths.size(), paths[i]);
-      const PictureOutcome outcome = TrimOnePicture(paths[i], limits);
+      const PictureOutcome outcome = trim(i, limits);
       progress.Clear();
       report.Add(paths[i], outcome);
     }
@@ -69,7 +178,7 @@ int TrimPictureBatch(const std::vector<std::string>& paths, const Limits& limits
   const Limits share = ShareOfLimits(limits, parallel);
   BatchJobs jobs;
   jobs.count = paths.size();
-  jobs.run = [&](size_t index) { return EncodeOutcome(TrimOnePicture(paths[index], share)); };
+  jobs.run = [&](size_t index) { return EncodeOutcome(trim(index, share)); };
   jobs.started = [&](size_t index) { progress.Show(index + 1, paths.size(), paths[index]); };
   jobs.ended = [&](size_t index, const BatchJobEnd& end) {
     progress.Clear();
@@ -83,7 +192,7 @@ int TrimPictureBatch(const std::vector<std::string>& paths, const Limits& limits
     } else if (end.signal_number != 0) {
       outcome.message = "ended by signal " + std::to_string(end.signal_number);
     } else {
-      outcome.message = "ended without a result";
+      outcome = EndedWithoutAResult();
     }
     report.Add(paths[index], outcome);
     progress.Restore();

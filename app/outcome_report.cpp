@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/outcome_json.h"
 #include "app/quoted_name.h"
 #include "platform/dialogs.h"
 
@@ -22,13 +23,41 @@ std::string WithCause(const PictureOutcome& outcome, const char* separator) {
 
 }  // namespace
 
+std::string OutcomeReport::PrintLineOf(const std::string& path, const PictureOutcome& outcome) {
+  const Rect& box = outcome.box;
+  return QuotedName(path) + ": " + std::to_string(box.width) + "x" + std::to_string(box.height) +
+         "+" + std::to_string(box.left) + "+" + std::to_string(box.top) + " of " +
+         std::to_string(outcome.width) + "x" + std::to_string(outcome.height);
+}
+
+void OutcomeReport::Print(const std::string& path, const PictureOutcome& outcome) {
+  std::string line;
+  if (settings_.print == PrintStyle::kJson) {
+    line = OutcomeJsonLine(path, outcome);
+  } else if (outcome.measured && settings_.print == PrintStyle::kText) {
+    line = PrintLineOf(path, outcome);
+  } else if (outcome.Changed() && settings_.check && settings_.print == PrintStyle::kNone) {
+    line = QuotedName(path);
+  } else {
+    return;
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
 void OutcomeReport::Add(const std::string& path, const PictureOutcome& outcome) {
   const std::string name = QuotedName(path);
   for (const std::string& warning : outcome.warnings) {
     std::fprintf(stderr, "warning: %s: %s\n", name.c_str(), warning.c_str());
   }
+  for (const std::string& note : outcome.notes) {
+    std::fprintf(stderr, "note: %s: %s\n", name.c_str(), note.c_str());
+  }
   std::fflush(stderr);
-  if (outcome.written) return;
+  Print(path, outcome);
+  if (outcome.Changed()) any_changed_ = true;
+  if (!outcome.Failed()) return;
   ++failures_;
   if (!several_) {
     std::fprintf(stderr, "%s: %s\n", kTitle, WithCause(outcome, " ").c_str());
@@ -43,7 +72,7 @@ void OutcomeReport::Add(const std::string& path, const PictureOutcome& outcome) 
 }
 
 int OutcomeReport::Finish() {
-  if (failures_ == 0) return kExitDone;
+  if (failures_ == 0) return settings_.check && any_changed_ ? kExitError : kExitDone;
   if (several_) {
     std::string text = summary_;
     if (failures_ > kMaxSummaryLines) {

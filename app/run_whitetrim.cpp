@@ -29,10 +29,11 @@ std::string AskForPicture() {
 
 }  // namespace
 
-int TrimNamedPictures(const std::vector<std::string>& pictures) {
+int TrimNamedPictures(const std::vector<std::string>& pictures, const TrimSettings& settings,
+                      const ReportSettings& report) {
   Limits limits = DefaultLimits(UsableMemoryBytes());
   limits.pages = {AllocateSystemPages, FreeSystemPages};
-  if (pictures.size() > 1) return TrimPictureBatch(pictures, limits);
+  if (pictures.size() > 1) return TrimPictureBatch(pictures, settings, report, limits);
   std::string path = pictures.empty() ? std::string() : pictures[0];
   if (path.empty()) {
     if (!DialogsAvailable()) {
@@ -42,13 +43,18 @@ int TrimNamedPictures(const std::vector<std::string>& pictures) {
     path = AskForPicture();
     if (path.empty()) return kExitDone;
   }
-  return TrimPictureBatch({path}, limits);
+  return TrimPictureBatch({path}, settings, report, limits);
 }
 
 int RunWhitetrim() {
   ReserveStandardStreams();
   PrepareProcessSignals();
   const CommandRequest request = ReadCommandOptions(ProgramArgumentList());
+  if (request.kind == CommandRequest::Kind::kUsageError) {
+    std::fprintf(stderr, "whitetrim: %s\n%s\n", request.error.c_str(), TryHelpLine().c_str());
+    std::fflush(stderr);
+    return kExitUsage;
+  }
   if (request.kind == CommandRequest::Kind::kHelp) {
     std::fputs(HelpText().c_str(), stdout);
     return std::fflush(stdout) == 0 ? kExitDone : kExitError;
@@ -57,7 +63,7 @@ int RunWhitetrim() {
     std::printf("%s\n", VersionText().c_str());
     return std::fflush(stdout) == 0 ? kExitDone : kExitError;
   }
-  return TrimNamedPictures(request.pictures);
+  return TrimNamedPictures(request.pictures, request.settings, request.report);
 }
 
 }  // namespace wt

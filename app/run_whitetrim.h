@@ -5,11 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "app/report_settings.h"
+#include "app/trim_settings.h"
+
 namespace wt {
 
 // The flow for the pictures as given; none, or one empty name, asks with
-// the open-file dialog (or is a usage error when none can be shown).
-int TrimNamedPictures(const std::vector<std::string>& pictures);
+// the open-file dialog (or is a usage error when none can be shown). The
+// settings apply to every picture, the dialog's included.
+int TrimNamedPictures(const std::vector<std::string>& pictures,
+                      const TrimSettings& settings = {}, const ReportSettings& report = {});
 
 // The options and pictures of the program's arguments; yields the exit
 // status.

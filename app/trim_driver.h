@@ -1,13 +1,16 @@
-// The trim of one picture: load, find the box, write the box beside it.
+// The trim of one picture: load, find the box, write the box where the
+// settings say.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "app/trim_settings.h"
 #include "core/bitmap.h"
 #include "core/limits.h"
 #include "core/picture.h"
 #include "core/picture_metadata.h"
+#include "core/rect.h"
 #include "core/source_coding.h"
 #include "core/status.h"
 
@@ -15,19 +18,36 @@ namespace wt {
 
 // Exit statuses.
 inline constexpr int kExitDone = 0;   // every picture written, or dialog cancelled
-inline constexpr int kExitError = 1;  // after any "error" message
-inline constexpr int kExitUsage = 2;  // no picture named and no dialog possible
+inline constexpr int kExitError = 1;  // after any "error" message; --check: a margin to trim
+inline constexpr int kExitUsage = 2;  // a bad command line, or no picture and no dialog
 
 // The output path: the picture's folder, "~", its file name, split by this
 // system's path rules (only "/" on Linux).
 std::string TrimmedPathOf(const std::string& path);
 
+// Where the settings put the trimmed form of the picture at `path`: beside
+// it as ~NAME, FOLDER/~NAME, or the picture itself.
+std::string OutputPathOf(const std::string& path, const TrimSettings& settings);
+
 // What became of one picture.
 struct PictureOutcome {
-  bool written = false;
-  std::string message;  // the user's "error" text when it was not written
-  std::string cause;    // why, for people; may be empty
+  bool written = false;  // the output file was written
+  std::string message;   // the user's "error" text when it failed; empty otherwise
+  std::string cause;     // why, for people; may be empty
   std::vector<std::string> warnings;  // notices about the picture, written or not
+  std::vector<std::string> notes;     // what the user may want to know ("background #e6e6e6")
+  // Not trimmed: it is the output of another picture of the batch.
+  bool skipped = false;
+  // Once the picture was decoded and its box found:
+  bool measured = false;
+  int32_t width = 0;   // the picture's size, in its stored orientation
+  int32_t height = 0;
+  Rect box;            // what the output holds (or would hold), kept margin included
+  std::string output_path;  // the file written; empty when none
+
+  bool Failed() const { return !message.empty(); }
+  // True when the box leaves out some of the picture.
+  bool Changed() const { return measured && box != Rect{0, 0, width, height}; }
 };
 
 // The picture at `path`, decoded by its content within the limits; the
@@ -40,9 +60,14 @@ Result<Picture> LoadImageFile(const std::string& path, const Limits& limits);
 Status SaveImageFile(const std::string& path, const BitmapView& box,
                      const PictureMetadata& metadata, const SourceCoding& coding);
 
-// Loads, trims and saves one picture within the limits. Shows and prints
-// nothing, and shares nothing with other calls: pictures may be trimmed on
-// several threads at once.
-PictureOutcome TrimOnePicture(const std::string& path, const Limits& limits);
+// Loads, trims and saves (unless the settings write nothing) one picture
+// within the limits. Shows and prints nothing, and shares nothing with other
+// calls: pictures may be trimmed on several threads at once.
+PictureOutcome TrimOnePicture(const std::string& path, const TrimSettings& settings,
+                              const Limits& limits);
+// With the settings of a run without options.
+inline PictureOutcome TrimOnePicture(const std::string& path, const Limits& limits) {
+  return TrimOnePicture(path, TrimSettings{}, limits);
+}
 
 }  // namespace wt

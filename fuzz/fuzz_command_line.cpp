@@ -1,8 +1,12 @@
-// The command-line scanner and the file-name parts on arbitrary bytes.
+// The command-line scanner, the option reader and the file-name parts on
+// arbitrary bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
+#include "app/command_options.h"
 #include "app/trim_driver.h"
 #include "platform/program_arguments.h"
 
@@ -14,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wt::ResetArgumentCursor();
   const int32_t count = wt::CountProgramArguments();
   int32_t seen = 0;
+  std::vector<std::string> arguments;
   for (;;) {
     int32_t length = -1;
     const std::string_view token = wt::ScanCommandLine(&length);
@@ -26,6 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ++seen;
     if (seen > count) __builtin_trap();
+    arguments.emplace_back(token);
+  }
+  // Every argument is an option, its value or a picture, or the request is
+  // a usage error that says why.
+  const wt::CommandRequest request = wt::ReadCommandOptions(arguments);
+  if (request.pictures.size() > arguments.size()) __builtin_trap();
+  if ((request.kind == wt::CommandRequest::Kind::kUsageError) == request.error.empty()) {
+    __builtin_trap();
   }
   (void)wt::TrimmedPathOf(text);
   return 0;

@@ -27,7 +27,8 @@ for file in ./usr/bin/whitetrim ./usr/share/man/man1/whitetrim.1.gz \
             ./usr/share/applications/whitetrim.desktop ./usr/share/doc/whitetrim/copyright \
             ./usr/share/doc/whitetrim/changelog.gz \
             ./usr/share/icons/hicolor/48x48/apps/whitetrim.png \
-            ./usr/share/icons/hicolor/scalable/apps/whitetrim.svg; do
+            ./usr/share/icons/hicolor/scalable/apps/whitetrim.svg \
+            ./usr/share/bash-completion/completions/whitetrim; do
   grep -q " $file\$" <<<"$contents" || fail "no $file in the package"
 done
 if [ -f libwhitetrim-gtk.so ]; then

@@ -10,6 +10,7 @@ packages=(
   python3 python3-pil libjpeg-turbo-progs pngcheck
   libgtk-3-dev xvfb xdotool x11-apps imagemagick desktop-file-utils lintian librsvg2-bin
   clang libclang-rt-14-dev
+  parallel bash-completion
 )
 # The Windows cross-build (scripts/build-windows.sh), its installer (nsis)
 # and its tests under Wine (icoutils reads the program's resources back);

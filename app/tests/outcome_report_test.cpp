@@ -121,5 +121,52 @@ TEST_F(OutcomeReportTest, NamesWithControlBytesAreQuotedInLinesAndBox) {
   EXPECT_EQ(boxes_.message_box_calls[0].text, "$'a\\nerror: b.png: ok': can't load image!");
 }
 
+PictureOutcome Measured(Rect box, bool written) {
+  PictureOutcome outcome;
+  outcome.measured = true;
+  outcome.written = written;
+  outcome.width = 20;
+  outcome.height = 14;
+  outcome.box = box;
+  return outcome;
+}
+
+// --check: the pictures that would change on standard output, their notes
+// on standard error, and status 1 when there is one; --print instead of the
+// list when both are asked for.
+TEST_F(OutcomeReportTest, CheckListsWhatWouldChangeAndSaysSoInTheStatus) {
+  struct Case {
+    ReportSettings settings;
+    std::string out;
+    int status;
+  };
+  const std::string lines =
+      "a: 20x14+0+0 of 20x14\nb: 10x8+3+2 of 20x14\nc: 1x1+0+0 of 20x14\n";
+  const Case cases[] = {
+      {{PrintStyle::kNone, true}, "b\nc\n", kExitError},
+      {{PrintStyle::kText, true}, lines, kExitError},
+      {{PrintStyle::kText, false}, lines, kExitDone},
+      {{PrintStyle::kNone, false}, "", kExitDone},
+  };
+  for (const Case& c : cases) {
+    OutcomeReport report(3, c.settings);
+    PictureOutcome noted = Measured(Rect{3, 2, 10, 8}, false);
+    noted.notes = {"background #e6e6e6 (from its corners)"};
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    report.Add("a", Measured(Rect{0, 0, 20, 14}, false));
+    report.Add("b", noted);
+    report.Add("c", Measured(Rect{0, 0, 1, 1}, true));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "note: b: background #e6e6e6 (from its corners)\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out);
+    EXPECT_EQ(report.Finish(), c.status);
+  }
+  OutcomeReport unchanged(1, {PrintStyle::kNone, true});
+  unchanged.Add("a", Measured(Rect{0, 0, 20, 14}, false));
+  EXPECT_EQ(unchanged.Finish(), kExitDone);
+  EXPECT_TRUE(boxes_.message_box_calls.empty());
+}
+
 }  // namespace
 }  // namespace wt

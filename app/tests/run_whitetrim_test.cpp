@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/trim_driver.h"
+#include "codecs/codecs.h"
 #include "platform/dialogs.h"
+#include "platform/output_file.h"
 #include "platform/tests/fake_dialog_backend.h"
+#include "tests/support/test_files.h"
 
 namespace wt {
 namespace {
@@ -38,6 +42,28 @@ TEST(RunWhitetrimTest, TheDialogOffersTheUsualThreeFirstThenEveryExtensionRead) 
   EXPECT_EQ(filters[0].patterns, (std::vector<std::string>{"*.bmp", "*.jpg", "*.png"}));
   EXPECT_EQ(filters[1].patterns,
             (std::vector<std::string>{"*.bmp", "*.jpg", "*.jpeg", "*.png", "*.ico"}));
+}
+
+// The options hold for the picture the dialog gives as for one named.
+TEST(RunWhitetrimTest, TheOptionsApplyToThePictureTheDialogGives) {
+  wt::testing::TempFolder folder;
+  Bitmap picture = Bitmap::Create(6, 5, PixelFormat::kBgr24);  // black: nothing to trim
+  OutputFile file;
+  ASSERT_TRUE(file.Open(folder.Path("a.bmp")));
+  ASSERT_TRUE(EncodePicture(Format::kBmp, picture.View(), {}, {}, file, {}).ok());
+  ASSERT_TRUE(file.Commit());
+  std::filesystem::create_directory(folder.Path("out"));
+  FakeDialogBackend dialogs;
+  dialogs.chosen_path = folder.Path("a.bmp");
+  ScopedDialogBackend scoped(&dialogs);
+  TrimSettings settings;
+  settings.output_place = OutputPlace::kFolder;
+  settings.output_folder = folder.Path("out");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(TrimNamedPictures({}, settings, ReportSettings{PrintStyle::kText, false}), kExitDone);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), folder.Path("a.bmp") + ": 6x5+0+0 of 6x5\n");
+  EXPECT_TRUE(std::filesystem::exists(folder.Path("out/~a.bmp")));
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("~a.bmp")));
 }
 
 }  // namespace

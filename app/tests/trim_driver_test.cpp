@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -114,6 +115,121 @@ TEST_F(TrimDriverTest, TrimmedPathPutsATildeBeforeTheName) {
   EXPECT_EQ(TrimmedPathOf("~x.png"), "~~x.png");
   EXPECT_EQ(TrimmedPathOf("/a\\b/c|d/\"q\\r.png"), "/a\\b/c|d/~\"q\\r.png");
   EXPECT_EQ(TrimmedPathOf("D:\\pics\\Scan.PNG"), "~D:\\pics\\Scan.PNG");
+}
+
+TEST_F(TrimDriverTest, OutputPathsBesideInAFolderOrInPlace) {
+  TrimSettings folder;
+  folder.output_place = OutputPlace::kFolder;
+  TrimSettings in_place;
+  in_place.output_place = OutputPlace::kInPlace;
+  struct Case {
+    std::string path;
+    std::string folder;
+    std::string beside, in_folder;
+  };
+  const Case cases[] = {
+      {"s/a.png", "out", "s/~a.png", "out/~a.png"},
+      {"a.png", "out/", "~a.png", "out/~a.png"},
+      {"/x/y/a.png", "/", "/x/y/~a.png", "/~a.png"},
+      {"-a.png", ".", "~-a.png", "./~-a.png"},
+  };
+  for (const Case& c : cases) {
+    folder.output_folder = c.folder;
+    EXPECT_EQ(OutputPathOf(c.path, TrimSettings{}), c.beside);
+    EXPECT_EQ(OutputPathOf(c.path, folder), c.in_folder);
+    EXPECT_EQ(OutputPathOf(c.path, in_place), c.path);
+  }
+}
+
+TEST_F(TrimDriverTest, AFolderGetsTildeNameAndNothingIsWrittenBeside) {
+  const std::string path = Bmp("pic.bmp", Marked(9, 7, {{2, 1}, {6, 5}}));
+  fs::create_directory(Path("out"));
+  TrimSettings settings;
+  settings.output_place = OutputPlace::kFolder;
+  settings.output_folder = Path("out");
+  const PictureOutcome outcome = TrimOnePicture(path, settings, kRoomy);
+  ASSERT_TRUE(outcome.written) << outcome.cause;
+  EXPECT_EQ(outcome.output_path, Path("out") + "/~pic.bmp");
+  EXPECT_EQ(fs::file_size(Path("out/~pic.bmp")), 54u + 16u * 5);
+  EXPECT_FALSE(fs::exists(Path("~pic.bmp")));
+
+  settings.output_folder = Path("missing");
+  const PictureOutcome missing = TrimOnePicture(path, settings, kRoomy);
+  EXPECT_EQ(missing.message, "can't save image!");
+  EXPECT_EQ(missing.cause, "cannot create a file in its folder");
+  EXPECT_FALSE(fs::exists(Path("missing")));
+}
+
+TEST_F(TrimDriverTest, InPlaceReplacesThePictureOnlyWhenItHasAMarginToLose) {
+  const std::string path = Bmp("pic.bmp", Marked(9, 7, {{2, 1}, {6, 5}}));
+  TrimSettings settings;
+  settings.output_place = OutputPlace::kInPlace;
+  PictureOutcome outcome = TrimOnePicture(path, settings, kRoomy);
+  ASSERT_TRUE(outcome.written) << outcome.cause;
+  EXPECT_EQ(outcome.output_path, path);
+  EXPECT_EQ(outcome.box, (Rect{2, 1, 5, 5}));
+  EXPECT_EQ(fs::file_size(path), 54u + 16u * 5);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), {}), 1);
+
+  // Trimmed already: the file is not written again.
+  const auto before = fs::last_write_time(path);
+  const std::vector<uint8_t> bytes = wt::testing::ReadFileBytes(path);
+  outcome = TrimOnePicture(path, settings, kRoomy);
+  EXPECT_FALSE(outcome.written);
+  EXPECT_FALSE(outcome.Failed());
+  EXPECT_FALSE(outcome.Changed());
+  EXPECT_EQ(wt::testing::ReadFileBytes(path), bytes);
+  EXPECT_EQ(fs::last_write_time(path), before);
+}
+
+// A run that writes nothing measures the box and finds the faults a write
+// would find before it, but makes no file, not even a temporary one.
+TEST_F(TrimDriverTest, WritingNothingMeasuresAndReportsButMakesNoFile) {
+  const std::string path = Bmp("pic.bmp", Marked(9, 7, {{2, 1}, {6, 5}}));
+  const std::string gif = Bmp("pic.gif", Marked(9, 7, {{2, 1}}));
+  const std::string blank = Bmp("blank.bmp", Marked(9, 7, {}));
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listing();
+  for (OutputPlace place : {OutputPlace::kBeside, OutputPlace::kInPlace}) {
+    TrimSettings settings;
+    settings.write_nothing = true;
+    settings.output_place = place;
+    const PictureOutcome outcome = TrimOnePicture(path, settings, kRoomy);
+    EXPECT_FALSE(outcome.Failed());
+    EXPECT_FALSE(outcome.written);
+    EXPECT_TRUE(outcome.output_path.empty());
+    EXPECT_EQ(outcome.box, (Rect{2, 1, 5, 5}));
+    EXPECT_EQ(outcome.width, 9);
+    EXPECT_TRUE(outcome.Changed());
+    EXPECT_EQ(TrimOnePicture(gif, settings, kRoomy).cause, "no output format for \".gif\"");
+    EXPECT_EQ(TrimOnePicture(blank, settings, kRoomy).message,
+              "kidding?!? that's a blank picture!");
+  }
+  EXPECT_EQ(listing(), before);
+}
+
+TEST_F(TrimDriverTest, LosslessSaysWhenThePictureIsNotAJpegWrittenAsJpeg) {
+  TrimSettings settings;
+  settings.lossless = true;
+  const PictureOutcome outcome =
+      TrimOnePicture(Bmp("pic.jpg", Marked(9, 7, {{2, 1}})), settings, kRoomy);
+  ASSERT_TRUE(outcome.written) << outcome.cause;
+  EXPECT_EQ(outcome.notes,
+            std::vector<std::string>{"lossless: only a JPEG written as JPEG is cut; re-encoded"});
+  // A JPEG is cut from its coded data, or else re-encoded with a note: a
+  // file is written either way.
+  const std::string jpeg = Path("photo.jpg");
+  WritePicture(jpeg, Marked(64, 48, {{20, 17}, {40, 30}}), Format::kJpeg);
+  const PictureOutcome cut = TrimOnePicture(jpeg, settings, kRoomy);
+  ASSERT_TRUE(cut.written) << cut.cause;
+  EXPECT_TRUE(fs::exists(Path("~photo.jpg")));
 }
 
 // Two pictures on two threads of one process give the bytes each gives

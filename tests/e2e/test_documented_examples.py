@@ -32,7 +32,21 @@ EXAMPLES = {
          "~-dash.png"],
     "find . -name '*.jpg' ! -name '~*' -print0 | xargs -0 whitetrim":
         ["~page2.jpg", "deep/er/~photo.jpg", "~photo.jpg"],
+    "whitetrim -t 16 scans/*.png": ["scans/~p1.png", "scans/~p2.png"],
+    "whitetrim --dry-run --print scans/*.png": [],
+    "whitetrim --check scans/*.png": [],
+    "parallel -k -S :,host1,host2 --wd . whitetrim --print=json ::: *.png > boxes.jsonl": None,
 }
+# The examples whose exit status is not 0.
+EXIT_STATUS = {"whitetrim --check scans/*.png": 1}
+# What an example writes on standard output, where it says.
+STANDARD_OUTPUT = {
+    "whitetrim --dry-run --print scans/*.png":
+        b"scans/p1.png: 10x8+3+2 of 20x14\nscans/p2.png: 10x8+3+2 of 20x14\n",
+    "whitetrim --check scans/*.png": b"scans/p1.png\nscans/p2.png\n",
+}
+# Examples that need other machines (None above): test_options.py runs the
+# same batch with GNU parallel on the local host.
 
 
 def man_page_examples():
@@ -71,6 +85,8 @@ class DocumentedExamplesTest(TempDirTestCase):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env["PATH"] = self.bin + os.pathsep + env.get("PATH", "")
         for command in sorted(set(examples)):
+            if EXAMPLES[command] is None:
+                continue
             with self.subTest(command=command):
                 shutil.rmtree(self.dir)
                 os.mkdir(self.dir)
@@ -79,7 +95,9 @@ class DocumentedExamplesTest(TempDirTestCase):
                     save_rgb(self.path(name), W, H, white_with_mark(W, H, BOX), "PNG")
                 r = subprocess.run(["bash", "-c", command], cwd=self.dir, capture_output=True,
                                    timeout=120, env=env)
-                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertEqual((r.returncode, r.stderr), (EXIT_STATUS.get(command, 0), b""))
+                if command in STANDARD_OUTPUT:
+                    self.assertEqual(r.stdout, STANDARD_OUTPUT[command])
                 self.assertEqual(self.files() - set(PICTURES), set(EXAMPLES[command]))
                 for output in EXAMPLES[command]:
                     self.assertEqual(pixels(self.path(output))[:2], (10, 8), output)

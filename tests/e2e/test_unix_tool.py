@@ -50,7 +50,11 @@ COMMAND_LINES = [
     (["--", "--help"], 1, [b"error: " + SAVE + b" (no extension to name an output format)"], []),
     (["--", "-h.bmp", "--", "good.png"], 1, [b"error: --: " + LOAD + MISSING],
      ["~-h.bmp", "~good.png"]),
-    (["-h.bmp"], 0, [], ["~-h.bmp"]),  # no option: a picture
+    # Options bundle: -h and an unknown -. (a dash-leading picture goes after
+    # "--" or as ./-h.bmp).
+    (["-h.bmp"], 2, [b"whitetrim: unknown option '-.' (in '-h.bmp')", b"Try 'whitetrim --help'."],
+     []),
+    (["./-h.bmp"], 0, [], ["~-h.bmp"]),
     (["x y\" z.png"], 0, [], ['~x y" z.png']),
     (['a "b" c.png', '"lead.png'], 0, [], ['~a "b" c.png', '~"lead.png']),
     (["back\\slash.png", 'qu"ote.png', "x|y/pic.png"], 0, [],
