@@ -27,10 +27,10 @@ constexpr size_t kOutputBlock = size_t{64} << 10;
 // The room a chunk's final flush is given, so that it completes in one call
 // as it would with unlimited room: a flush that ended exactly at the end of
 // the room would need a second call, which adds an empty block. What the
-// flush writes is at most zlib's buffered symbols (16K at memory level 8,
+// flush writes is at most zlib's buffered symbols (32K at memory level 9,
 // at most 31 bits each), the last 261 bytes of input and the block headers:
-// under 66 KiB.
-constexpr size_t kFlushRoom = size_t{128} << 10;
+// under 130 KiB.
+constexpr size_t kFlushRoom = size_t{192} << 10;
 // CMF: deflate, 32 KiB window; FLG: maximum compression, no dictionary,
 // check bits making the pair a multiple of 31.
 constexpr uint8_t kZlibHeader[2] = {0x78, 0xDA};
@@ -57,8 +57,9 @@ class Compressor {
   Compressor(const Compressor&) = delete;
   Compressor& operator=(const Compressor&) = delete;
 
-  [[nodiscard]] bool Init() {
-    ready_ = deflateInit2(&stream_, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  [[nodiscard]] bool Init(const DeflateTuning& tuning) {
+    ready_ = deflateInit2(&stream_, 9, Z_DEFLATED, -15, tuning.memory_level,
+                          tuning.filtered ? Z_FILTERED : Z_DEFAULT_STRATEGY) == Z_OK;
     return ready_;
   }
 
@@ -157,6 +158,7 @@ size_t DeflateChunkCount(size_t data_size) {
 struct ParallelDeflate::State {
   size_t data_size = 0;
   size_t piece_bytes = kWholeChunkPieces;
+  DeflateTuning tuning;
   DeflateSource source;
   std::vector<Chunk> chunks;
   std::atomic<size_t> next_claim{0};
@@ -252,16 +254,18 @@ struct ParallelDeflate::State {
   }
 };
 
-ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source, size_t piece_bytes)
+ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source, size_t piece_bytes,
+                                 DeflateTuning tuning)
     : ParallelDeflate(data_size, std::move(source), DeflateChunkCount(data_size), 0,
-                      piece_bytes) {}
+                      piece_bytes, tuning) {}
 
 ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source, size_t chunk_count,
-                                 unsigned threads, size_t piece_bytes)
+                                 unsigned threads, size_t piece_bytes, DeflateTuning tuning)
     : state_(new (std::nothrow) State) {
   if (!state_) return;
   State& state = *state_;
   state.data_size = data_size;
+  state.tuning = tuning;
   state.piece_bytes = std::max<size_t>(piece_bytes, 1);
   state.source = std::move(source);
   chunk_count = std::clamp<size_t>(chunk_count, 1, std::max<size_t>(data_size, 1));
@@ -275,7 +279,7 @@ ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source, size_t 
     for (size_t i = 0; i < wanted; ++i) {
       state.threads.emplace_back([&state](std::stop_token stop) {
         Compressor compressor;
-        if (!compressor.Init() || !state.Work(&compressor, stop)) state.Fail();
+        if (!compressor.Init(state.tuning) || !state.Work(&compressor, stop)) state.Fail();
       });
     }
   } catch (const std::bad_alloc&) {
@@ -306,7 +310,7 @@ DeflateStep ParallelDeflate::Next(std::vector<uint8_t>* piece) {
         // No thread: compress the chunk here.
         if (!state.own) {
           state.own.reset(new (std::nothrow) Compressor);
-          if (!state.own || !state.own->Init()) return DeflateStep::kFailed;
+          if (!state.own || !state.own->Init(state.tuning)) return DeflateStep::kFailed;
         }
         if (!state.Work(state.own.get(), std::stop_token(), 1)) return DeflateStep::kFailed;
       }

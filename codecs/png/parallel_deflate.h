@@ -40,6 +40,14 @@ size_t DeflateChunkBegin(size_t data_size, size_t chunk_count, size_t k);
 
 enum class DeflateStep { kPiece, kDone, kFailed };
 
+// zlib's settings beside level 9. Grey image data, unfiltered, deflates
+// smaller with the filtered strategy (fewer long matches into noise, more
+// Huffman coding) and the largest memory level.
+struct DeflateTuning {
+  bool filtered = false;  // Z_FILTERED, else Z_DEFAULT_STRATEGY
+  int memory_level = 8;   // 1..9
+};
+
 // Pieces as long as each chunk's part of the stream.
 inline constexpr size_t kWholeChunkPieces = SIZE_MAX;
 
@@ -53,9 +61,10 @@ class ParallelDeflate {
   // handed out in pieces of piece_bytes, the last piece of each part
   // shorter: the cuts depend on the data alone.
   ParallelDeflate(size_t data_size, DeflateSource source,
-                  size_t piece_bytes = kWholeChunkPieces);
+                  size_t piece_bytes = kWholeChunkPieces, DeflateTuning tuning = {});
   ParallelDeflate(size_t data_size, DeflateSource source, size_t chunk_count,
-                  unsigned threads, size_t piece_bytes = kWholeChunkPieces);
+                  unsigned threads, size_t piece_bytes = kWholeChunkPieces,
+                  DeflateTuning tuning = {});
   // Stops the threads, abandoning the chunks not yet taken.
   ~ParallelDeflate();
   ParallelDeflate(const ParallelDeflate&) = delete;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -124,6 +125,48 @@ TEST(FilteredRowsTest, ReadsAnyRangeOfEitherLayout) {
           Bytes out(size + 1, 0xCD);
           rows.Read(offset, size, out.data());
           ASSERT_TRUE(std::equal(out.begin(), out.end() - 1, expected.begin() + static_cast<ptrdiff_t>(offset)))
+              << "offset " << offset << ", size " << size;
+          ASSERT_EQ(out.back(), 0xCD) << "wrote past the range";
+        }
+      }
+    }
+  }
+}
+
+// Every layout reads any range as it reads the whole (what the whole holds
+// is checked by decoding the encoder's files): packed depths, where a
+// range starts inside a byte's pixels, and pixels of 1, 2 and 4 bytes.
+TEST(FilteredRowsTest, EveryLayoutReadsAnyRangeAsTheWhole) {
+  using Kind = PngLayout::Kind;
+  auto layout = [](Kind kind, int depth, std::optional<uint32_t> key = std::nullopt) {
+    PngLayout l;
+    l.kind = kind;
+    l.bit_depth = depth;
+    l.key = key;
+    if (kind == Kind::kPalette) l.palette = {0xFF000000, 0, 0xFFABABAB, 0x80FFFFFF};
+    return l;
+  };
+  const PngLayout layouts[] = {
+      layout(Kind::kRgba, 8),    layout(Kind::kGreyAlpha, 8), layout(Kind::kGrey, 8),
+      layout(Kind::kGrey, 1),    layout(Kind::kGrey, 2),      layout(Kind::kGrey, 4, 0x111111),
+      layout(Kind::kPalette, 1), layout(Kind::kPalette, 2),   layout(Kind::kPalette, 8),
+      layout(Kind::kRgb, 8, 0x010203),
+  };
+  for (const PixelFormat format : {PixelFormat::kBgr24, PixelFormat::kBgra32}) {
+    const RowsPicture picture(11, 4, 9, format);
+    const BitmapView view = picture.bitmap.View().Part({1, 1, 9, 3});
+    for (const PngLayout& l : layouts) {
+      SCOPED_TRACE(std::to_string(l.ColourType()) + "/" + std::to_string(l.bit_depth) +
+                   (format == PixelFormat::kBgra32 ? ", 32-bit" : ", 24-bit"));
+      const FilteredRows rows(view, l);
+      EXPECT_EQ(rows.RowBytes(), 1 + (9 * static_cast<size_t>(l.BitsPerPixel()) + 7) / 8);
+      Bytes whole(rows.Size());
+      rows.Read(0, whole.size(), whole.data());
+      for (size_t offset = 0; offset < whole.size(); ++offset) {
+        for (size_t size = 1; offset + size <= whole.size(); ++size) {
+          Bytes out(size + 1, 0xCD);
+          rows.Read(offset, size, out.data());
+          ASSERT_TRUE(std::equal(out.begin(), out.end() - 1, whole.begin() + static_cast<ptrdiff_t>(offset)))
               << "offset " << offset << ", size " << size;
           ASSERT_EQ(out.back(), 0xCD) << "wrote past the range";
         }
