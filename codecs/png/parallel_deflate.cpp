@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -35,6 +36,34 @@ constexpr size_t kFlushRoom = size_t{192} << 10;
 // check bits making the pair a multiple of 31.
 constexpr uint8_t kZlibHeader[2] = {0x78, 0xDA};
 
+int ZlibStrategy(DeflateStrategy strategy) {
+  switch (strategy) {
+    case DeflateStrategy::kFiltered:
+      return Z_FILTERED;
+    case DeflateStrategy::kHuffmanOnly:
+      return Z_HUFFMAN_ONLY;
+    case DeflateStrategy::kDefault:
+      break;
+  }
+  return Z_DEFAULT_STRATEGY;
+}
+
+// Bytes of a raw deflate stream of the data at level 9 with the strategy;
+// SIZE_MAX when zlib fails.
+size_t DeflatedSize(const std::vector<uint8_t>& data, int memory_level, int strategy) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 9, Z_DEFLATED, -15, memory_level, strategy) != Z_OK) return SIZE_MAX;
+  std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(data.size())));
+  stream.next_in = const_cast<uint8_t*>(data.data());
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&stream, Z_FINISH);
+  const size_t size = out.size() - stream.avail_out;
+  deflateEnd(&stream);
+  return status == Z_STREAM_END ? size : SIZE_MAX;
+}
+
 using Block = std::vector<uint8_t>;
 // Takes each block of a chunk's output, in order. May throw bad_alloc.
 using BlockSink = std::function<void(Block&&)>;
@@ -59,7 +88,7 @@ class Compressor {
 
   [[nodiscard]] bool Init(const DeflateTuning& tuning) {
     ready_ = deflateInit2(&stream_, 9, Z_DEFLATED, -15, tuning.memory_level,
-                          tuning.filtered ? Z_FILTERED : Z_DEFAULT_STRATEGY) == Z_OK;
+                          ZlibStrategy(tuning.strategy)) == Z_OK;
     return ready_;
   }
 
@@ -144,6 +173,30 @@ class Compressor {
 };
 
 }  // namespace
+
+bool StringMatchingPays(size_t data_size, const DeflateSource& source,
+                        const DeflateTuning& tuning) {
+  constexpr size_t kSamples = 4;
+  constexpr size_t kSampleBytes = size_t{64} << 10;
+  const size_t count = data_size <= kSamples * kSampleBytes ? 1 : kSamples;
+  size_t matched = 0;
+  size_t huffman = 0;
+  std::vector<uint8_t> sample;
+  for (size_t k = 0; k < count; ++k) {
+    const size_t begin = DeflateChunkBegin(data_size, count, k);
+    sample.resize(std::min(kSampleBytes, DeflateChunkBegin(data_size, count, k + 1) - begin));
+    if (count == 1) sample.resize(data_size);
+    source(begin, sample.size(), sample.data());
+    const size_t with_matches =
+        DeflatedSize(sample, tuning.memory_level, ZlibStrategy(tuning.strategy));
+    const size_t without = DeflatedSize(sample, tuning.memory_level, Z_HUFFMAN_ONLY);
+    // A failure here leaves the choice to the tuning; the stream reports it.
+    if (with_matches == SIZE_MAX || without == SIZE_MAX) return true;
+    matched += with_matches;
+    huffman += without;
+  }
+  return matched < huffman;
+}
 
 size_t DeflateChunkBegin(size_t data_size, size_t chunk_count, size_t k) {
   // Written so that no product can overflow.

@@ -143,14 +143,18 @@ Status Encode(const BitmapView& view, const PictureMetadata& metadata, const Png
   PngErrorText error;
   KeepPngErrors(writer->png, &error);
   const FilteredRows rows(view, layout);
+  const DeflateSource source = [&rows](size_t offset, size_t size, uint8_t* out) {
+    rows.Read(offset, size, out);
+  };
   DeflateTuning tuning;
-  if (layout.IsGrey()) tuning = {.filtered = true, .memory_level = 9};
+  if (layout.IsGrey()) {
+    tuning = {.strategy = DeflateStrategy::kFiltered, .memory_level = 9};
+    // A noisy scan: Huffman coding alone is smaller, and many times faster.
+    if (!StringMatchingPays(rows.Size(), source, tuning)) tuning.strategy = DeflateStrategy::kHuffmanOnly;
+  }
   // Compression starts here, while libpng writes the header. Each piece is
   // one IDAT chunk.
-  ParallelDeflate stream(
-      rows.Size(),
-      [&rows](size_t offset, size_t size, uint8_t* out) { rows.Read(offset, size, out); },
-      kIdatBytes, tuning);
+  ParallelDeflate stream(rows.Size(), source, kIdatBytes, tuning);
   std::vector<uint8_t> piece;
   if (!WriteImage(writer->png, writer->info, &sink, static_cast<uint32_t>(view.width),
                   static_cast<uint32_t>(view.height), layout, chunks, &stream, &piece, metadata,

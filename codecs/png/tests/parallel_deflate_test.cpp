@@ -58,10 +58,10 @@ struct RowsPicture {
 
 // Every piece the stream is handed out in.
 std::vector<Bytes> Pieces(const FilteredRows& rows, size_t chunks, unsigned threads,
-                          size_t piece_bytes = kWholeChunkPieces) {
+                          size_t piece_bytes = kWholeChunkPieces, DeflateTuning tuning = {}) {
   ParallelDeflate stream(
       rows.Size(), [&rows](size_t offset, size_t size, uint8_t* out) { rows.Read(offset, size, out); },
-      chunks, threads, piece_bytes);
+      chunks, threads, piece_bytes, tuning);
   std::vector<Bytes> pieces;
   Bytes piece;
   DeflateStep step;
@@ -70,9 +70,11 @@ std::vector<Bytes> Pieces(const FilteredRows& rows, size_t chunks, unsigned thre
   return pieces;
 }
 
-Bytes Compress(const FilteredRows& rows, size_t chunks, unsigned threads) {
+Bytes Compress(const FilteredRows& rows, size_t chunks, unsigned threads, DeflateTuning tuning = {}) {
   Bytes all;
-  for (const Bytes& piece : Pieces(rows, chunks, threads)) all.insert(all.end(), piece.begin(), piece.end());
+  for (const Bytes& piece : Pieces(rows, chunks, threads, kWholeChunkPieces, tuning)) {
+    all.insert(all.end(), piece.begin(), piece.end());
+  }
   return all;
 }
 
@@ -173,6 +175,28 @@ TEST(FilteredRowsTest, EveryLayoutReadsAnyRangeAsTheWhole) {
       }
     }
   }
+}
+
+// Every strategy gives one valid stream of the rows across chunks; noise
+// is found not to pay for string matching, repeated structure is.
+TEST(ParallelDeflateTest, EveryStrategyInflatesAndNoiseIsHuffmanCoded) {
+  const RowsPicture picture(300, 700, 4);
+  for (const DeflateStrategy strategy :
+       {DeflateStrategy::kFiltered, DeflateStrategy::kHuffmanOnly}) {
+    const Inflated inflated = InflateAll(Compress(picture.Rows(), 5, 2, {strategy, 9}));
+    EXPECT_EQ(inflated.status, Z_STREAM_END) << inflated.message;
+    EXPECT_EQ(inflated.data, picture.Expected());
+  }
+  const FilteredRows rows = picture.Rows();
+  const DeflateSource source = [&rows](size_t offset, size_t size, uint8_t* out) { rows.Read(offset, size, out); };
+  EXPECT_TRUE(StringMatchingPays(rows.Size(), source, {DeflateStrategy::kFiltered, 9}));
+  std::mt19937 random(5);
+  Bytes noise(600000);
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(128 + static_cast<int>(random() % 41) - 20);
+  const DeflateSource noisy = [&noise](size_t offset, size_t size, uint8_t* out) {
+    std::copy_n(noise.begin() + static_cast<ptrdiff_t>(offset), size, out);
+  };
+  EXPECT_FALSE(StringMatchingPays(noise.size(), noisy, {DeflateStrategy::kFiltered, 9}));
 }
 
 // Matches reaching into the previous chunk only decode right when each chunk
