@@ -16,11 +16,11 @@
 
 #include "codecs/exif/exif_writer.h"
 #include "codecs/png/filtered_rows.h"
-#include "codecs/png/png_layout.h"
 #include "codecs/png/parallel_deflate.h"
 #include "codecs/png/png_codec.h"
 #include "codecs/png/png_errors.h"
 #include "codecs/png/png_handles.h"
+#include "codecs/png/png_layout.h"
 #include "codecs/png/png_metadata.h"
 #include "platform/output_file.h"
 

@@ -306,5 +306,54 @@ class PngFilesTest(TempDirTestCase):
             self.assertEqual(im.size, (40, 30))
 
 
+class TransparencyTest(TempDirTestCase):
+    WIDTH, HEIGHT = 24, 18
+    BOX = (4, 3, 18, 14)  # inclusive; its left and right edges are alpha 1 and 254
+
+    def picture(self, hidden):
+        """RGBA: a transparent margin hiding `hidden`; inside, colours, a
+        hole of alpha 0 hiding red, and the box's left and right edges each
+        one black pixel of alpha 1 and 254."""
+        left, top, right, bottom = self.BOX
+        data = []
+        for y in range(self.HEIGHT):
+            for x in range(self.WIDTH):
+                if (x, y) == (left, 6):
+                    data.append((0, 0, 0, 1))
+                elif (x, y) == (right, 9):
+                    data.append((0, 0, 0, 254))
+                elif (x, y) == (10, 7):
+                    data.append((255, 0, 0, 0))
+                elif left < x < right and top <= y <= bottom:
+                    data.append((x * 10, y * 13, 90, 255 if x % 3 else 128))
+                else:
+                    data.append(hidden + (0,))
+        return data
+
+    def check_trimmed(self, hidden):
+        data = self.picture(hidden)
+        source = self.path("logo.png")
+        im = Image.new("RGBA", (self.WIDTH, self.HEIGHT))
+        im.putdata(data)
+        im.save(source)
+        result = run([source])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        output = self.path("~logo.png")
+        self.assertEqual(header(output)[2:4], (8, 6))
+        left, top, right, bottom = self.BOX
+        expected = [(0, 0, 0, 0) if p[3] == 0 else p for p in crop(self.WIDTH, data, self.BOX)]
+        with Image.open(output) as written:
+            # Read as stored: a pixel of alpha 0 is 0, 0, 0, 0.
+            self.assertEqual((written.size, list(written.getdata())),
+                             ((right - left + 1, bottom - top + 1), expected))
+
+    def test_alpha_1_and_254_at_the_edges_and_nothing_hidden_is_written(self):
+        # A margin hiding white is margin by its colour too.
+        self.check_trimmed(WHITE)
+
+    def test_a_transparent_margin_is_margin_whatever_it_hides(self):
+        self.check_trimmed((0, 0, 0))
+
+
 if __name__ == "__main__":
     unittest.main()
