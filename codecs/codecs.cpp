@@ -45,6 +45,7 @@ Result<Picture> DecodePicture(const ByteSource& source, const Limits& limits) {
 
 std::optional<Format> OutputFormatOf(std::string_view extension) {
   if (ExtensionIs(extension, "bmp")) return Format::kBmp;
+  if (ExtensionIs(extension, "ico")) return Format::kIco;
   if (ExtensionIs(extension, "jpg") || ExtensionIs(extension, "jpeg")) return Format::kJpeg;
   if (ExtensionIs(extension, "png")) return Format::kPng;
   return std::nullopt;
@@ -59,11 +60,11 @@ Status EncodePicture(Format format, const BitmapView& view, const PictureMetadat
     case Format::kJpeg:
       return EncodeJpeg(view, metadata, file, options.jpeg_quality);
     case Format::kPng:
-      return EncodePng(view, metadata, file);
+      return EncodePng(view, metadata, coding.colour, file);
     case Format::kIco:
-      break;
+      return EncodeIco(view, file);
   }
-  return Status(StatusCode::kNoOutputFormat, "no writer for icons");
+  return Status(StatusCode::kNoOutputFormat, "no writer for this format");
 }
 
 }  // namespace wt

@@ -24,7 +24,7 @@ enum class Format { kBmp, kIco, kJpeg, kPng };
 // none of them starts like is kUnknownFormat.
 Result<Picture> DecodePicture(const ByteSource& source, const Limits& limits);
 
-// The writer an extension (without its dot, any case) names: bmp, jpg,
+// The writer an extension (without its dot, any case) names: bmp, ico, jpg,
 // jpeg, png. Nothing for any other.
 std::optional<Format> OutputFormatOf(std::string_view extension);
 

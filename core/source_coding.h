@@ -16,6 +16,9 @@ struct ColourModel {
   Kind kind = Kind::kRgb;
   uint8_t bit_depth = 8;  // bits per sample or palette index: 1, 2, 4, 8 or 16
   bool alpha = false;     // an alpha channel, or PNG's tRNS
+  // kGrey and kRgb with PNG's tRNS: the one colour, 0x00BBGGRR at 8 bits,
+  // that the file marks transparent instead of having an alpha channel.
+  std::optional<uint32_t> transparent_key;
   // kPalette: the entries, 0xAABBGGRR, in the file's order.
   std::vector<uint32_t> palette;
 

@@ -11,8 +11,8 @@
 #include "codecs/bmp/dib_header.h"
 #include "codecs/bmp/dib_pixels.h"
 #include "codecs/bmp/dib_status.h"
-#include "codecs/ico/icon_over_black.h"
 #include "codecs/png/png_codec.h"
+#include "core/limits.h"
 
 namespace wt {
 namespace {
@@ -126,24 +126,35 @@ Status ReadDirectory(const ByteSource& source, std::vector<Entry>* entries) {
   return Status::Ok();
 }
 
-// The colour rows of a 32-bit entry carry a fourth byte, perhaps alpha.
-Result<Bitmap> ShownColourRows(const ByteSource& payload, uint64_t pixel_offset,
-                               const DibHeader& header, std::span<const Colour> palette,
-                               const Limits& limits) {
-  if (header.bits_per_pixel == 24) return ReadBgr24Rows(payload, pixel_offset, header, limits);
-  Result<DibBitmap> colour = ReadDibRows(payload, pixel_offset, header, palette, limits);
-  if (!colour.ok()) return colour.status();
-  const DibBitmap& dib = colour.value();
-  Bitmap shown;
-  if (dib.BitsPerPixel() == 32) {
-    std::vector<const uint8_t*> rows(static_cast<size_t>(dib.Height()));
-    for (int32_t y = 0; y < dib.Height(); ++y) rows[static_cast<size_t>(y)] = dib.Row(y);
-    shown = ShownOverBlack(rows, dib.Width(), limits.pages);
-  } else {
-    shown = ToBitmap(dib, PixelFormat::kBgr24, limits.pages);
+// True when some pixel's fourth byte is not 0: a 32-bit entry's alpha. An
+// entry whose fourth bytes are all 0 is drawn through its AND mask instead.
+bool HasAlpha(const Bitmap& bitmap) {
+  for (int32_t y = 0; y < bitmap.height(); ++y) {
+    const uint8_t* pixel = bitmap.Row(y);
+    for (int32_t x = 0; x < bitmap.width(); ++x, pixel += 4) {
+      if (pixel[3] != 0) return true;
+    }
   }
-  if (shown.empty()) return OutOfMemory(dib.Width(), dib.Height());
-  return shown;
+  return false;
+}
+
+// Alpha from the AND mask (bottom-up rows of 1 bit a pixel, padded to 4
+// bytes): a set bit is a transparent pixel, whatever colour it holds.
+Status AlphaFromMask(const ByteSource& payload, uint64_t mask_offset, Bitmap* bitmap) {
+  const auto width = static_cast<uint32_t>(bitmap->width());
+  const size_t stride = DibStride(width, 1);
+  std::vector<uint8_t> row(stride);
+  for (int32_t y = 0; y < bitmap->height(); ++y) {
+    const auto from_bottom = static_cast<uint64_t>(bitmap->height() - 1 - y);
+    if (!payload.ReadAt(mask_offset + uint64_t{stride} * from_bottom, row.data(), stride)) {
+      return Damaged("mask rows cut short");
+    }
+    uint8_t* pixel = bitmap->Row(y);
+    for (uint32_t x = 0; x < width; ++x, pixel += 4) {
+      pixel[3] = ((row[x / 8] >> (7 - x % 8)) & 1) != 0 ? 0 : 255;
+    }
+  }
+  return Status::Ok();
 }
 
 Result<Bitmap> DecodeBitmapEntry(const ByteSource& payload, const Entry& entry,
@@ -162,34 +173,22 @@ Result<Bitmap> DecodeBitmapEntry(const ByteSource& payload, const Entry& entry,
   }
   DibHeader colour_header = dib;
   colour_header.height = dib.height / 2;
-  Result<Bitmap> shown = ShownColourRows(payload, pixel_offset, colour_header, palette, limits);
-  if (!shown.ok()) return shown;
-
-  // Over black the AND mask changes no pixel (icon_over_black.h), but an
-  // entry without all of its rows is cut short.
   const auto width = static_cast<uint32_t>(dib.width);
   const auto height = static_cast<uint64_t>(colour_header.height);
+  // The rows at their own depth and the picture with alpha beside them.
+  if (!PictureFitsMemory(width, height, 32, limits)) return BeyondMemoryLimit(width, height);
+  Result<DibBitmap> colour = ReadDibRows(payload, pixel_offset, colour_header, palette, limits);
+  if (!colour.ok()) return colour.status();
   const uint64_t mask_offset =
       pixel_offset + uint64_t{DibStride(width, dib.bits_per_pixel)} * height;
   const uint64_t mask_size = uint64_t{DibStride(width, 1)} * height;
   if (!payload.Holds(mask_offset, mask_size)) return Damaged("mask rows cut short");
-  return shown;
-}
 
-// A PNG payload has no AND mask: with an alpha channel it shows by its
-// alpha (ShownOverBlack), else as its colours are.
-Result<Bitmap> DecodePngEntry(const ByteSource& payload, const Limits& limits,
-                              std::vector<std::string>* warnings) {
-  Result<Picture> png = DecodePng(payload, limits);
-  if (!png.ok()) return png.status();
-  Picture& picture = png.value();
-  *warnings = std::move(picture.warnings);
-  if (picture.pixels.format() == PixelFormat::kBgr24) return std::move(picture.pixels);
-  const Bitmap& pixels = picture.pixels;
-  std::vector<const uint8_t*> rows(static_cast<size_t>(pixels.height()));
-  for (int32_t y = 0; y < pixels.height(); ++y) rows[static_cast<size_t>(y)] = pixels.Row(y);
-  Bitmap shown = ShownOverBlack(rows, pixels.width(), limits.pages);
-  if (shown.empty()) return OutOfMemory(pixels.width(), pixels.height());
+  Bitmap shown = ToBitmap(colour.value(), PixelFormat::kBgra32, limits.pages);
+  if (shown.empty()) return OutOfMemory(width, height);
+  if (dib.bits_per_pixel != 32 || !HasAlpha(shown)) {
+    if (Status masked = AlphaFromMask(payload, mask_offset, &shown); !masked.ok()) return masked;
+  }
   return shown;
 }
 
@@ -201,12 +200,17 @@ Result<Picture> DecodeIcon(const ByteSource& source, const Limits& limits) {
     if (IsBetter(entry, *best)) best = &entry;
   }
   const WindowSource payload(source, best->offset, best->size);
-  Picture picture;
-  Result<Bitmap> shown = best->png ? DecodePngEntry(payload, limits, &picture.warnings)
-                                   : DecodeBitmapEntry(payload, *best, limits);
+  if (best->png) {
+    // Its own alpha, or none (opaque); an icon carries no metadata.
+    Result<Picture> png = DecodePng(payload, limits);
+    if (png.ok()) png.value().metadata = PictureMetadata{};
+    return png;
+  }
+  Result<Bitmap> shown = DecodeBitmapEntry(payload, *best, limits);
   if (!shown.ok()) return shown.status();
+  Picture picture;
   picture.pixels = std::move(shown.value());
-  picture.keep_whole = true;
+  picture.coding.colour.alpha = true;
   return picture;
 }
 

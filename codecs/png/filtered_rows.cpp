@@ -5,27 +5,137 @@
 namespace wt {
 namespace {
 
-// Samples [from, to) of a row in red, green, blue order: sample s is
-// channel s % 3 of pixel s / 3, which sits at byte 2 - s % 3 of the pixel.
-// The pixel size is a constant so that the loop over whole pixels is as
-// tight for four bytes as for three.
-template <size_t kPixelBytes>
-uint8_t* CopySamples(const uint8_t* row, size_t from, size_t to, uint8_t* out) {
-  auto sample = [row](size_t s) { return row[s / 3 * kPixelBytes + 2 - s % 3]; };
-  size_t s = from;
-  for (; s < to && s % 3 != 0; ++s) *out++ = sample(s);
-  for (const uint8_t* pixel = row + s / 3 * kPixelBytes; s + 3 <= to;
-       s += 3, pixel += kPixelBytes) {
-    out[0] = pixel[2];
-    out[1] = pixel[1];
-    out[2] = pixel[0];
-    out += 3;
+using Kind = PngLayout::Kind;
+
+// Bytes [from, to) of a row of pixels written kOut bytes each, each made by
+// make(pixel, out) from a pixel of kIn bytes. A range may start or end
+// inside a pixel; the sizes are constants so that the loop over whole
+// pixels is tight.
+template <size_t kIn, size_t kOut, typename Make>
+uint8_t* MakeBytes(const uint8_t* row, size_t from, size_t to, uint8_t* out, Make make) {
+  size_t b = from;
+  const uint8_t* pixel = row + b / kOut * kIn;
+  if (b % kOut != 0) {
+    uint8_t whole[kOut];
+    make(pixel, whole);
+    for (; b < to && b % kOut != 0; ++b) *out++ = whole[b % kOut];
+    pixel += kIn;
   }
-  for (; s < to; ++s) *out++ = sample(s);
+  for (; b + kOut <= to; b += kOut, pixel += kIn, out += kOut) make(pixel, out);
+  if (b < to) {
+    uint8_t whole[kOut];
+    make(pixel, whole);
+    for (; b < to; ++b) *out++ = whole[b % kOut];
+  }
   return out;
 }
 
+// Bytes [from, to) of a row of `width` pixels packed `bits` a pixel, most
+// significant first, each the value level(pixel) of a pixel of kIn bytes;
+// the last byte's unused bits are 0.
+template <size_t kIn, typename Level>
+uint8_t* PackBytes(const uint8_t* row, size_t width, int bits, size_t from, size_t to,
+                   uint8_t* out, Level level) {
+  const size_t per_byte = 8 / static_cast<size_t>(bits);
+  for (size_t j = from; j < to; ++j) {
+    unsigned byte = 0;
+    size_t x = j * per_byte;
+    const size_t end = std::min(width, x + per_byte);
+    int shift = 8;
+    for (const uint8_t* p = row + x * kIn; x < end; ++x, p += kIn) {
+      shift -= bits;
+      byte |= unsigned{level(p)} << shift;
+    }
+    *out++ = static_cast<uint8_t>(byte);
+  }
+  return out;
+}
+
+template <size_t kIn>
+constexpr uint8_t AlphaOf(const uint8_t* p) {
+  if constexpr (kIn == 4) {
+    return p[3];
+  } else {
+    return 255;
+  }
+}
+
 }  // namespace
+
+FilteredRows::FilteredRows(const BitmapView& view, const PngLayout& layout)
+    : view_(view),
+      kind_(layout.kind),
+      bit_depth_(layout.bit_depth),
+      bits_per_pixel_(layout.BitsPerPixel()),
+      has_key_(layout.key.has_value()) {
+  const unsigned top = (1u << bit_depth_) - 1;
+  const unsigned step = bit_depth_ < 8 ? 255 / top : 1;
+  for (unsigned v = 0; v < 256; ++v) levels_[v] = static_cast<uint8_t>(v / step);
+  if (layout.key) {
+    key_ = *layout.key;
+    key_level_ = levels_[RedOf(key_)];
+  }
+  if (kind_ == Kind::kPalette) palette_.emplace(layout.palette);
+}
+
+template <size_t kIn>
+uint8_t* FilteredRows::ReadSamplesOf(const uint8_t* row, size_t from, size_t to,
+                                     uint8_t* out) const {
+  const auto width = static_cast<size_t>(view_.width);
+  switch (kind_) {
+    case Kind::kRgb:
+      if (kIn == 4 && has_key_) {
+        return MakeBytes<kIn, 3>(row, from, to, out, [this](const uint8_t* p, uint8_t* o) {
+          const bool hidden = AlphaOf<kIn>(p) == 0;
+          o[0] = hidden ? RedOf(key_) : p[2];
+          o[1] = hidden ? GreenOf(key_) : p[1];
+          o[2] = hidden ? BlueOf(key_) : p[0];
+        });
+      }
+      return MakeBytes<kIn, 3>(row, from, to, out, [](const uint8_t* p, uint8_t* o) {
+        o[0] = p[2];
+        o[1] = p[1];
+        o[2] = p[0];
+      });
+    case Kind::kRgba:
+      return MakeBytes<kIn, 4>(row, from, to, out, [](const uint8_t* p, uint8_t* o) {
+        const uint8_t a = AlphaOf<kIn>(p);
+        const uint8_t shown = a == 0 ? 0 : 0xFF;
+        o[0] = p[2] & shown;
+        o[1] = p[1] & shown;
+        o[2] = p[0] & shown;
+        o[3] = a;
+      });
+    case Kind::kGreyAlpha:
+      return MakeBytes<kIn, 2>(row, from, to, out, [](const uint8_t* p, uint8_t* o) {
+        const uint8_t a = AlphaOf<kIn>(p);
+        o[0] = a == 0 ? 0 : p[0];
+        o[1] = a;
+      });
+    case Kind::kGrey: {
+      auto level = [this](const uint8_t* p) {
+        return AlphaOf<kIn>(p) == 0 ? key_level_ : levels_[p[0]];
+      };
+      if (bit_depth_ == 8) {
+        return MakeBytes<kIn, 1>(row, from, to, out,
+                                 [&level](const uint8_t* p, uint8_t* o) { o[0] = level(p); });
+      }
+      return PackBytes<kIn>(row, width, bit_depth_, from, to, out, level);
+    }
+    case Kind::kPalette: {
+      auto index = [this](const uint8_t* p) {
+        const int found = palette_->Find(PaletteKeyOf(p, kIn == 4));
+        return static_cast<uint8_t>(found < 0 ? 0 : found);
+      };
+      if (bit_depth_ == 8) {
+        return MakeBytes<kIn, 1>(row, from, to, out,
+                                 [&index](const uint8_t* p, uint8_t* o) { o[0] = index(p); });
+      }
+      return PackBytes<kIn>(row, width, bit_depth_, from, to, out, index);
+    }
+  }
+  return out;
+}
 
 void FilteredRows::Read(size_t offset, size_t size, uint8_t* out) const {
   const size_t row_bytes = RowBytes();
@@ -39,8 +149,8 @@ void FilteredRows::Read(size_t offset, size_t size, uint8_t* out) const {
       at = 1;
     }
     const uint8_t* row = view_.Row(static_cast<int32_t>(y));
-    out = view_.format == PixelFormat::kBgra32 ? CopySamples<4>(row, at - 1, end - 1, out)
-                                               : CopySamples<3>(row, at - 1, end - 1, out);
+    out = view_.format == PixelFormat::kBgra32 ? ReadSamplesOf<4>(row, at - 1, end - 1, out)
+                                               : ReadSamplesOf<3>(row, at - 1, end - 1, out);
     at = 0;
     ++y;
   }

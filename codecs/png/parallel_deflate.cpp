@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -27,13 +28,41 @@ constexpr size_t kOutputBlock = size_t{64} << 10;
 // The room a chunk's final flush is given, so that it completes in one call
 // as it would with unlimited room: a flush that ended exactly at the end of
 // the room would need a second call, which adds an empty block. What the
-// flush writes is at most zlib's buffered symbols (16K at memory level 8,
+// flush writes is at most zlib's buffered symbols (32K at memory level 9,
 // at most 31 bits each), the last 261 bytes of input and the block headers:
-// under 66 KiB.
-constexpr size_t kFlushRoom = size_t{128} << 10;
+// under 130 KiB.
+constexpr size_t kFlushRoom = size_t{192} << 10;
 // CMF: deflate, 32 KiB window; FLG: maximum compression, no dictionary,
 // check bits making the pair a multiple of 31.
 constexpr uint8_t kZlibHeader[2] = {0x78, 0xDA};
+
+int ZlibStrategy(DeflateStrategy strategy) {
+  switch (strategy) {
+    case DeflateStrategy::kFiltered:
+      return Z_FILTERED;
+    case DeflateStrategy::kHuffmanOnly:
+      return Z_HUFFMAN_ONLY;
+    case DeflateStrategy::kDefault:
+      break;
+  }
+  return Z_DEFAULT_STRATEGY;
+}
+
+// Bytes of a raw deflate stream of the data at level 9 with the strategy;
+// SIZE_MAX when zlib fails.
+size_t DeflatedSize(const std::vector<uint8_t>& data, int memory_level, int strategy) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 9, Z_DEFLATED, -15, memory_level, strategy) != Z_OK) return SIZE_MAX;
+  std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(data.size())));
+  stream.next_in = const_cast<uint8_t*>(data.data());
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&stream, Z_FINISH);
+  const size_t size = out.size() - stream.avail_out;
+  deflateEnd(&stream);
+  return status == Z_STREAM_END ? size : SIZE_MAX;
+}
 
 using Block = std::vector<uint8_t>;
 // Takes each block of a chunk's output, in order. May throw bad_alloc.
@@ -57,8 +86,9 @@ class Compressor {
   Compressor(const Compressor&) = delete;
   Compressor& operator=(const Compressor&) = delete;
 
-  [[nodiscard]] bool Init() {
-    ready_ = deflateInit2(&stream_, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  [[nodiscard]] bool Init(const DeflateTuning& tuning) {
+    ready_ = deflateInit2(&stream_, 9, Z_DEFLATED, -15, tuning.memory_level,
+                          ZlibStrategy(tuning.strategy)) == Z_OK;
     return ready_;
   }
 
@@ -144,6 +174,30 @@ class Compressor {
 
 }  // namespace
 
+bool StringMatchingPays(size_t data_size, const DeflateSource& source,
+                        const DeflateTuning& tuning) {
+  constexpr size_t kSamples = 4;
+  constexpr size_t kSampleBytes = size_t{64} << 10;
+  const size_t count = data_size <= kSamples * kSampleBytes ? 1 : kSamples;
+  size_t matched = 0;
+  size_t huffman = 0;
+  std::vector<uint8_t> sample;
+  for (size_t k = 0; k < count; ++k) {
+    const size_t begin = DeflateChunkBegin(data_size, count, k);
+    sample.resize(std::min(kSampleBytes, DeflateChunkBegin(data_size, count, k + 1) - begin));
+    if (count == 1) sample.resize(data_size);
+    source(begin, sample.size(), sample.data());
+    const size_t with_matches =
+        DeflatedSize(sample, tuning.memory_level, ZlibStrategy(tuning.strategy));
+    const size_t without = DeflatedSize(sample, tuning.memory_level, Z_HUFFMAN_ONLY);
+    // A failure here leaves the choice to the tuning; the stream reports it.
+    if (with_matches == SIZE_MAX || without == SIZE_MAX) return true;
+    matched += with_matches;
+    huffman += without;
+  }
+  return matched < huffman;
+}
+
 size_t DeflateChunkBegin(size_t data_size, size_t chunk_count, size_t k) {
   // Written so that no product can overflow.
   return k * (data_size / chunk_count) + k * (data_size % chunk_count) / chunk_count;
@@ -157,6 +211,7 @@ size_t DeflateChunkCount(size_t data_size) {
 struct ParallelDeflate::State {
   size_t data_size = 0;
   size_t piece_bytes = kWholeChunkPieces;
+  DeflateTuning tuning;
   DeflateSource source;
   std::vector<Chunk> chunks;
   std::atomic<size_t> next_claim{0};
@@ -252,16 +307,18 @@ struct ParallelDeflate::State {
   }
 };
 
-ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source, size_t piece_bytes)
+ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source, size_t piece_bytes,
+                                 DeflateTuning tuning)
     : ParallelDeflate(data_size, std::move(source), DeflateChunkCount(data_size), 0,
-                      piece_bytes) {}
+                      piece_bytes, tuning) {}
 
 ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source, size_t chunk_count,
-                                 unsigned threads, size_t piece_bytes)
+                                 unsigned threads, size_t piece_bytes, DeflateTuning tuning)
     : state_(new (std::nothrow) State) {
   if (!state_) return;
   State& state = *state_;
   state.data_size = data_size;
+  state.tuning = tuning;
   state.piece_bytes = std::max<size_t>(piece_bytes, 1);
   state.source = std::move(source);
   chunk_count = std::clamp<size_t>(chunk_count, 1, std::max<size_t>(data_size, 1));
@@ -275,7 +332,7 @@ ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source, size_t 
     for (size_t i = 0; i < wanted; ++i) {
       state.threads.emplace_back([&state](std::stop_token stop) {
         Compressor compressor;
-        if (!compressor.Init() || !state.Work(&compressor, stop)) state.Fail();
+        if (!compressor.Init(state.tuning) || !state.Work(&compressor, stop)) state.Fail();
       });
     }
   } catch (const std::bad_alloc&) {
@@ -306,7 +363,7 @@ DeflateStep ParallelDeflate::Next(std::vector<uint8_t>* piece) {
         // No thread: compress the chunk here.
         if (!state.own) {
           state.own.reset(new (std::nothrow) Compressor);
-          if (!state.own || !state.own->Init()) return DeflateStep::kFailed;
+          if (!state.own || !state.own->Init(state.tuning)) return DeflateStep::kFailed;
         }
         if (!state.Work(state.own.get(), std::stop_token(), 1)) return DeflateStep::kFailed;
       }

@@ -40,6 +40,23 @@ size_t DeflateChunkBegin(size_t data_size, size_t chunk_count, size_t k);
 
 enum class DeflateStep { kPiece, kDone, kFailed };
 
+// zlib's settings beside level 9. Grey image data, unfiltered, deflates
+// smaller with the filtered strategy (fewer long matches into noise, more
+// Huffman coding) and the largest memory level; noise deflates smallest,
+// and many times faster, with Huffman coding alone.
+enum class DeflateStrategy : uint8_t { kDefault, kFiltered, kHuffmanOnly };
+struct DeflateTuning {
+  DeflateStrategy strategy = DeflateStrategy::kDefault;
+  int memory_level = 8;  // 1..9
+};
+
+// True when string matching under the tuning makes the data smaller than
+// Huffman coding alone, judged on a few samples of it spread over the whole
+// (up to 256 KiB): false for noise, where level 9's search for matches
+// costs most of the time and gains nothing. Depends on the data alone.
+[[nodiscard]] bool StringMatchingPays(size_t data_size, const DeflateSource& source,
+                                      const DeflateTuning& tuning);
+
 // Pieces as long as each chunk's part of the stream.
 inline constexpr size_t kWholeChunkPieces = SIZE_MAX;
 
@@ -53,9 +70,10 @@ class ParallelDeflate {
   // handed out in pieces of piece_bytes, the last piece of each part
   // shorter: the cuts depend on the data alone.
   ParallelDeflate(size_t data_size, DeflateSource source,
-                  size_t piece_bytes = kWholeChunkPieces);
+                  size_t piece_bytes = kWholeChunkPieces, DeflateTuning tuning = {});
   ParallelDeflate(size_t data_size, DeflateSource source, size_t chunk_count,
-                  unsigned threads, size_t piece_bytes = kWholeChunkPieces);
+                  unsigned threads, size_t piece_bytes = kWholeChunkPieces,
+                  DeflateTuning tuning = {});
   // Stops the threads, abandoning the chunks not yet taken.
   ~ParallelDeflate();
   ParallelDeflate(const ParallelDeflate&) = delete;

@@ -1,6 +1,6 @@
 // The PNG decoder: libpng reads the file from its ByteSource and writes the
 // rows, reduced to 8-bit blue, green, red (and alpha for colour types 4 and
-// 6), straight into the picture's bitmap.
+// 6 and for tRNS), straight into the picture's bitmap.
 #include <png.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@ struct PngHeader {
   png_uint_32 height = 0;
   int bit_depth = 0;
   int colour_type = 0;
+  bool transparency = false;  // a tRNS chunk libpng accepted
 };
 
 // Everything one decode needs beside libpng's structures. libpng reads
@@ -73,8 +74,8 @@ void ReadFromSource(png_structp png, png_bytep data, size_t length) {
   }
 }
 
-bool HasAlpha(int colour_type) {
-  return (colour_type & PNG_COLOR_MASK_ALPHA) != 0;
+bool HasAlpha(const PngHeader& header) {
+  return (header.colour_type & PNG_COLOR_MASK_ALPHA) != 0 || header.transparency;
 }
 
 // Every chunk up to the first IDAT.
@@ -85,19 +86,77 @@ void ReadHeader(png_structp png, png_infop info, PngReadContext* context) {
   PngHeader& header = context->header;
   png_get_IHDR(png, info, &header.width, &header.height, &header.bit_depth,
                &header.colour_type, nullptr, nullptr, nullptr);
+  // libpng drops a tRNS beside an alpha channel.
+  header.transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
 }
 
-// Every sample to 8 bits, grey and palette to three channels, a palette's
-// transparency dropped, channels in blue, green, red order.
+// A tRNS sample of `bit_depth` bits as libpng gives it at 8: the high byte
+// of 16, smaller depths scaled to 0..255. libpng matches a value past the
+// depth by its low bits, and so does this.
+uint32_t SampleAt8(png_uint_16 value, int bit_depth) {
+  if (bit_depth == 16) return value >> 8u;
+  const unsigned top = (1u << bit_depth) - 1;
+  return (value & top) * (255 / top);
+}
+
+// The file's own colour model, from the header, PLTE and tRNS. Calls
+// nothing that can jump.
+ColourModel ReadColourModel(png_structp png, png_infop info, const PngHeader& header) {
+  ColourModel model;
+  model.bit_depth = static_cast<uint8_t>(header.bit_depth);
+  model.alpha = HasAlpha(header);
+  png_bytep alphas = nullptr;
+  int alpha_count = 0;
+  png_color_16p key = nullptr;
+  if (header.transparency) png_get_tRNS(png, info, &alphas, &alpha_count, &key);
+  switch (header.colour_type) {
+    case PNG_COLOR_TYPE_PALETTE: {
+      model.kind = ColourModel::Kind::kPalette;
+      png_colorp entries = nullptr;
+      int count = 0;
+      if (png_get_PLTE(png, info, &entries, &count) == 0) count = 0;
+      for (int i = 0; i < count; ++i) {
+        const uint32_t alpha = i < alpha_count ? alphas[i] : 255;
+        model.palette.push_back(entries[i].red | (uint32_t{entries[i].green} << 8) |
+                                (uint32_t{entries[i].blue} << 16) | (alpha << 24));
+      }
+      break;
+    }
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      model.kind = ColourModel::Kind::kGrey;
+      if (header.transparency && key != nullptr) {
+        const uint32_t grey = SampleAt8(key->gray, header.bit_depth);
+        model.transparent_key = grey | (grey << 8) | (grey << 16);
+      }
+      break;
+    default:
+      if (header.transparency && key != nullptr) {
+        model.transparent_key = SampleAt8(key->red, header.bit_depth) |
+                                (SampleAt8(key->green, header.bit_depth) << 8) |
+                                (SampleAt8(key->blue, header.bit_depth) << 16);
+      }
+      break;
+  }
+  return model;
+}
+
+// Every sample to 8 bits, grey and palette to three channels, tRNS to an
+// alpha channel, channels in blue, green, red (alpha) order.
 void AskForBgr8(png_structp png, const PngHeader& header) {
   switch (header.colour_type) {
     case PNG_COLOR_TYPE_PALETTE:
+      // With a tRNS this gives each entry's alpha too.
       png_set_palette_to_rgb(png);
-      png_set_strip_alpha(png);
       break;
     case PNG_COLOR_TYPE_GRAY:
       if (header.bit_depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+      // The key is matched at the file's own depth, before any stripping.
+      if (header.transparency) png_set_tRNS_to_alpha(png);
       png_set_gray_to_rgb(png);
+      break;
+    case PNG_COLOR_TYPE_RGB:
+      if (header.transparency) png_set_tRNS_to_alpha(png);
       break;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
       png_set_gray_to_rgb(png);
@@ -148,9 +207,10 @@ ReadEnd ReadPicture(png_structp png, png_infop info, PngReadContext* context,
   if (setjmp(png_jmpbuf(png)) != 0) return ReadEnd::kLibraryError;
   ReadHeader(png, info, context);
   const PngHeader& header = context->header;
-  const bool alpha = HasAlpha(header.colour_type);
+  const bool alpha = HasAlpha(header);
   if (!PngReadFitsMemory(header.width, header.height, alpha, limits)) return ReadEnd::kTooLarge;
   picture->metadata = ReadPngMetadata(png, info);
+  picture->coding.colour = ReadColourModel(png, info, header);
   // PictureFitsMemory kept both sides within int32_t.
   picture->pixels = Bitmap::Create(static_cast<int32_t>(header.width),
                                    static_cast<int32_t>(header.height),

@@ -31,7 +31,7 @@ Bytes Written(Format format) {
 }
 
 TEST(CodecsTest, EveryWrittenFormatIsReadBackByItsFirstBytes) {
-  for (Format format : {Format::kBmp, Format::kPng, Format::kJpeg}) {
+  for (Format format : {Format::kBmp, Format::kPng, Format::kJpeg, Format::kIco}) {
     const Bytes file = Written(format);
     Result<Picture> picture = DecodePicture(MemorySource(file), kLimits);
     ASSERT_TRUE(picture.ok()) << picture.status().cause();
@@ -77,7 +77,7 @@ TEST(CodecsTest, TheExtensionNamesTheWriterInAnyCase) {
   };
   const Case cases[] = {
       {"bmp", Format::kBmp}, {"BMP", Format::kBmp},  {"jpg", Format::kJpeg},
-      {"JPEG", Format::kJpeg}, {"Png", Format::kPng}, {"ico", std::nullopt},
+      {"JPEG", Format::kJpeg}, {"Png", Format::kPng}, {"ICO", Format::kIco},
       {"gif", std::nullopt},   {"", std::nullopt},    {"pngx", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(OutputFormatOf(c.extension), c.format) << c.extension;

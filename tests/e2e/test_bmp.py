@@ -149,10 +149,10 @@ class HandMadeFileTest(TempDirTestCase):
                 self.assert_failed(run([self.path(name)], timeout=10), "can't load image!")
                 self.assertEqual(self.listing(), before)
 
-    def test_an_icon_is_loaded_and_written_whole(self):
+    def test_an_icon_is_read_through_its_mask_and_written_over_white(self):
         # Not a "BM" file, so the icon reader takes it; the name asks for BMP
-        # output. Pixel reads fail on an icon, so nothing is trimmed away, and
-        # on the black blank image the mask's XOR leaves the colours as they are.
+        # output. A set mask bit is a transparent pixel: the masked top-left
+        # (white) is margin, the masked bottom-right (blue) shows as white.
         width, height = 3, 2
         colour_rows = bytes([0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,          # bottom
                              255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0])  # top
@@ -163,7 +163,7 @@ class HandMadeFileTest(TempDirTestCase):
         result = run([self.path("icon.bmp")])
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(pixels(self.path("~icon.bmp")),
-                         (3, 2, [WHITE, WHITE, (0, 0, 255), (255, 0, 0), (0, 255, 0), (0, 0, 255)]))
+                         (3, 2, [WHITE, WHITE, (0, 0, 255), (255, 0, 0), (0, 255, 0), WHITE]))
 
     def test_a_read_only_input_is_read_and_left_as_it_was(self):
         name = "rgb24.bmp"

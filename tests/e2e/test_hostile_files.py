@@ -25,7 +25,7 @@ from e2e_support import CORPUS, TempDirTestCase, run, white_with_mark
 HANG_GUARD_SECONDS = 60
 SANITIZER_MARKS = (b"AddressSanitizer", b"LeakSanitizer", b"UndefinedBehaviorSanitizer",
                    b"runtime error:", b"SUMMARY: ")
-OUTPUT_FORMATS = {"bmp": "BMP", "png": "PNG", "jpg": "JPEG"}
+OUTPUT_FORMATS = {"bmp": "BMP", "png": "PNG", "jpg": "JPEG", "ico": "ICO"}
 MUTATIONS_PER_FAMILY = 60
 
 

@@ -21,18 +21,79 @@ def suite_files(corrupt):
                   if name.endswith(".png") and name.startswith("x") == corrupt)
 
 
-def expected_rgb(path):
+def header(path):
+    """Width, height, bit depth, colour type and interlace method of a PNG
+    file, from its IHDR."""
+    with open(path, "rb") as f:
+        data = f.read(33)
+    return struct.unpack(">IIBBxxB", data[16:29])
+
+
+def trns(path):
+    """The tRNS chunk's bytes, or None."""
+    types, data = chunks(path)
+    at = 8
+    for kind in types:
+        length = struct.unpack(">I", data[at:at + 4])[0]
+        if kind == "tRNS":
+            return data[at + 8:at + 8 + length]
+        at += 12 + length
+    return None
+
+
+def expected_rgba(path):
     """The picture as whitetrim must see it, read by Pillow: 16-bit samples
-    keep their high byte, grey goes to all three channels, palettes are looked
-    up, alpha and transparency are ignored. (width, height, [(r, g, b)])."""
+    keep their high byte, grey goes to all three channels, palettes are
+    looked up, tRNS gives alpha (a grey key matched at the file's own depth,
+    which Pillow does not do below 8 bits), and a pixel of alpha 0 is
+    0, 0, 0, 0 whatever it hid. (width, height, [(r, g, b, a)])."""
+    width, height, depth, colour_type, _ = header(path)
+    key = trns(path)
     with Image.open(path) as im:
         im.load()
-        if im.mode.startswith("I"):
-            # 16-bit grey comes as full 16-bit values.
-            data = [((v >> 8) & 0xFF,) * 3 for v in im.getdata()]
+        if colour_type == 0:
+            top = (1 << depth) - 1
+            grey_key = None if key is None else struct.unpack(">H", key[:2])[0]
+            if depth == 16:
+                # 16-bit grey comes as full 16-bit values.
+                data = [((v >> 8),) * 3 + (0 if v == grey_key else 255,) for v in im.getdata()]
+            else:
+                shown_key = None if grey_key is None else (grey_key & top) * (255 // top)
+                data = [(v, v, v, 0 if v == shown_key else 255) for v in im.getdata()]
+        elif colour_type == 2 and key is not None:
+            # Pillow keeps a 16-bit picture's high bytes only: the key is
+            # compared there too.
+            rgb_key = tuple(v >> 8 if depth == 16 else v for v in struct.unpack(">HHH", key[:6]))
+            data = [p + (0 if p == rgb_key else 255,) for p in im.convert("RGB").getdata()]
         else:
-            data = list(im.convert("RGB").getdata())
-        return im.size[0], im.size[1], data
+            data = list(im.convert("RGBA").getdata())
+    return width, height, [(0, 0, 0, 0) if p[3] == 0 else p for p in data]
+
+
+def expected_rgb(path):
+    """The colours of an opaque picture, as expected_rgba reads them."""
+    width, height, data = expected_rgba(path)
+    return width, height, [p[:3] for p in data]
+
+
+def transparent(path):
+    """True when the picture has an alpha channel or tRNS."""
+    return header(path)[3] in (4, 6) or trns(path) is not None
+
+
+def shown_over_white(data):
+    """Each (r, g, b, a) as it shows over white, rounded as whitetrim's
+    compositing rounds it."""
+    return [tuple((c * p[3] + 255 * (255 - p[3]) + 127) // 255 for c in p[:3]) for p in data]
+
+
+def find_crop(width, height, data, part_width, part_height, part):
+    """Where part lies in the picture, as (left, top), or None."""
+    for top in range(height - part_height + 1):
+        for left in range(width - part_width + 1):
+            if crop(width, data, (left, top, left + part_width - 1, top + part_height - 1)) == part:
+                return left, top
+    return None
 
 
 def chunks(path):
@@ -59,8 +120,10 @@ def png_bytes(width, height, rows, extra_idat_split=None):
 
 
 class PngSuiteTest(TempDirTestCase):
-    def test_every_good_file_is_trimmed_to_what_pillow_reads(self):
+    def test_every_opaque_file_is_trimmed_to_what_pillow_reads(self):
         for name in suite_files(corrupt=False):
+            if transparent(os.path.join(SUITE, name)):
+                continue
             with self.subTest(name):
                 source = self.path(name)
                 shutil.copyfile(os.path.join(SUITE, name), source)
@@ -79,6 +142,60 @@ class PngSuiteTest(TempDirTestCase):
                 os.remove(source)
                 if os.path.exists(output):
                     os.remove(output)
+
+    def test_transparent_files_are_trimmed_as_they_show_over_white(self):
+        # Alpha 0 is margin whatever colour it hides; partly transparent
+        # pixels count as they show over white.
+        for name in suite_files(corrupt=False):
+            if not transparent(os.path.join(SUITE, name)):
+                continue
+            with self.subTest(name):
+                source = self.path(name)
+                shutil.copyfile(os.path.join(SUITE, name), source)
+                width, height, data = expected_rgba(source)
+                box = bounding_box(width, height, shown_over_white(data))
+                result = run([source])
+                output = self.path("~" + name)
+                if box is None:
+                    self.assert_failed(result, "kidding?!? that's a blank picture!")
+                else:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(expected_rgba(output), (box[2] - box[0] + 1, box[3] - box[1] + 1,
+                                                             crop(width, data, box)))
+                for path in (source, output):
+                    if os.path.exists(path):
+                        os.remove(path)
+
+    def test_every_colour_type_and_depth_is_kept_and_reads_back_the_same(self):
+        # The output is a part of the picture (wherever the trim put it),
+        # pixel for pixel as Pillow reads both, what alpha 0 hid zeroed; it
+        # has the source's colour type and depth, 16 bits written at 8. Only
+        # a 16-bit tRNS key that at 8 bits would also mark opaque pixels
+        # gives way to an alpha channel.
+        for name in suite_files(corrupt=False):
+            with self.subTest(name):
+                source = self.path(name)
+                shutil.copyfile(os.path.join(SUITE, name), source)
+                result = run([source])
+                output = self.path("~" + name)
+                if b"blank picture" in result.stderr:
+                    os.remove(source)
+                    continue
+                self.assertEqual(result.returncode, 0, result.stderr)
+                width, height, data = expected_rgba(source)
+                part_width, part_height, part = expected_rgba(output)
+                self.assertIsNotNone(find_crop(width, height, data, part_width, part_height, part))
+                _, _, depth, colour_type, _ = header(source)
+                written = header(output)[2:]
+                if depth == 16 and colour_type in (0, 2) and trns(source) is not None \
+                        and written != (8, colour_type, 0):
+                    self.assertEqual(written, (8, colour_type | 4, 0))
+                else:
+                    self.assertEqual(written, (min(depth, 8), colour_type, 0))
+                self.assertEqual(trns(output) is not None,
+                                 trns(source) is not None and written[1] in (0, 2, 3))
+                os.remove(source)
+                os.remove(output)
 
     def test_every_corrupt_file_cannot_be_loaded(self):
         for name in suite_files(corrupt=True):
@@ -187,6 +304,55 @@ class PngFilesTest(TempDirTestCase):
         with Image.open(self.path("~x.jpg")) as im:
             self.assertEqual(im.format, "JPEG")
             self.assertEqual(im.size, (40, 30))
+
+
+class TransparencyTest(TempDirTestCase):
+    WIDTH, HEIGHT = 24, 18
+    BOX = (4, 3, 18, 14)  # inclusive; its left and right edges are alpha 1 and 254
+
+    def picture(self, hidden):
+        """RGBA: a transparent margin hiding `hidden`; inside, colours, a
+        hole of alpha 0 hiding red, and the box's left and right edges each
+        one black pixel of alpha 1 and 254."""
+        left, top, right, bottom = self.BOX
+        data = []
+        for y in range(self.HEIGHT):
+            for x in range(self.WIDTH):
+                if (x, y) == (left, 6):
+                    data.append((0, 0, 0, 1))
+                elif (x, y) == (right, 9):
+                    data.append((0, 0, 0, 254))
+                elif (x, y) == (10, 7):
+                    data.append((255, 0, 0, 0))
+                elif left < x < right and top <= y <= bottom:
+                    data.append((x * 10, y * 13, 90, 255 if x % 3 else 128))
+                else:
+                    data.append(hidden + (0,))
+        return data
+
+    def check_trimmed(self, hidden):
+        data = self.picture(hidden)
+        source = self.path("logo.png")
+        im = Image.new("RGBA", (self.WIDTH, self.HEIGHT))
+        im.putdata(data)
+        im.save(source)
+        result = run([source])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        output = self.path("~logo.png")
+        self.assertEqual(header(output)[2:4], (8, 6))
+        left, top, right, bottom = self.BOX
+        expected = [(0, 0, 0, 0) if p[3] == 0 else p for p in crop(self.WIDTH, data, self.BOX)]
+        with Image.open(output) as written:
+            # Read as stored: a pixel of alpha 0 is 0, 0, 0, 0.
+            self.assertEqual((written.size, list(written.getdata())),
+                             ((right - left + 1, bottom - top + 1), expected))
+
+    def test_alpha_1_and_254_at_the_edges_and_nothing_hidden_is_written(self):
+        # A margin hiding white is margin by its colour too.
+        self.check_trimmed(WHITE)
+
+    def test_a_transparent_margin_is_margin_whatever_it_hides(self):
+        self.check_trimmed((0, 0, 0))
 
 
 if __name__ == "__main__":

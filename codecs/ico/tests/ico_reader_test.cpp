@@ -71,15 +71,27 @@ Result<Picture> Decode(const std::vector<uint8_t>& file, const Limits& limits = 
   return DecodeIco(MemorySource(file), limits);
 }
 
-// The icon as it shows over black, kept whole; empty (with a failure) when
-// the file was refused.
+// The icon's colours, whatever their alpha; empty (with a failure) when the
+// file was refused.
 std::vector<Colour> Shown(const Result<Picture>& picture) {
   EXPECT_TRUE(picture.ok()) << picture.status().cause();
   if (!picture.ok()) return {};
-  EXPECT_TRUE(picture.value().keep_whole);
-  EXPECT_EQ(picture.value().pixels.format(), PixelFormat::kBgr24);
+  EXPECT_FALSE(picture.value().keep_whole);
   EXPECT_EQ(picture.value().metadata, PictureMetadata{});
   return ColoursOf(picture.value().pixels);
+}
+
+// Each pixel's alpha, top row first; 255 each for pixels without alpha.
+std::vector<uint8_t> AlphasOf(const Result<Picture>& picture) {
+  if (!picture.ok()) return {};
+  const BitmapView view = picture.value().pixels.View();
+  std::vector<uint8_t> alphas;
+  for (int32_t y = 0; y < view.height; ++y) {
+    for (int32_t x = 0; x < view.width; ++x) {
+      alphas.push_back(view.format == PixelFormat::kBgra32 ? view.Row(y)[4 * x + 3] : 255);
+    }
+  }
+  return alphas;
 }
 
 const Colour kRed = MakeColour(255, 0, 0);
@@ -120,33 +132,41 @@ std::vector<DepthCase> DepthCases() {
   };
 }
 
-TEST(IcoReader, EveryDepthShowsItsColoursWhateverItsMask) {
-  // Over black the AND mask keeps black where it is set and the colour is
-  // XORed onto it, so every pixel shows its colour. Bottom row: only the
-  // right pixel masked; top row: only the left.
+TEST(IcoReader, EveryDepthReadsItsColoursAndItsMaskAsAlpha) {
+  // A set mask bit is a transparent pixel (its colour, XORed onto the
+  // screen by the oldest readers, is what it hides). Bottom row: only the
+  // right pixel masked; top row: only the left. The 32-bit case's fourth
+  // bytes are all 0: no alpha, so its mask counts too.
   const std::vector<uint8_t> mask_rows = {0b00100000, 0, 0, 0, 0b10000000, 0, 0, 0};
   for (const DepthCase& c : DepthCases()) {
     SCOPED_TRACE(c.name);
     const Result<Picture> picture =
         Decode(BuildIco({BitmapPayload(3, 2, c.bits, c.palette, c.colour_rows, mask_rows)}));
     EXPECT_EQ(Shown(picture), c.expected);
+    EXPECT_EQ(AlphasOf(picture), (std::vector<uint8_t>{0, 255, 255, 255, 255, 0}));
     if (picture.ok()) {
+      EXPECT_EQ(picture.value().pixels.format(), PixelFormat::kBgra32);
       EXPECT_EQ(picture.value().pixels.width(), 3);
       EXPECT_EQ(picture.value().pixels.height(), 2);
     }
   }
 }
 
-TEST(IcoReader, ThirtyTwoBitsBlendByTheirAlphaOverBlack) {
-  // Blue, green, red, alpha; one row: opaque red, a transparent red, and
-  // 10, 20, 30 at 128: (c × 128 + 127) / 255 rounds to 5, 10, 15.
-  const std::vector<uint8_t> row = {0, 0, 255, 255, 0, 0, 255, 0, 10, 20, 30, 128, 0, 0, 0, 0};
-  EXPECT_EQ(Shown(Decode(BuildIco({BitmapPayload(3, 1, 32, {}, row, {0, 0, 0, 0})}))),
-            (std::vector<Colour>{kRed, kBlack, MakeColour(15, 10, 5)}));
-  // Without any alpha the colours show as they are.
-  const std::vector<uint8_t> opaque = {0, 0, 255, 0, 10, 20, 30, 0};
-  EXPECT_EQ(Shown(Decode(BuildIco({BitmapPayload(2, 1, 32, {}, opaque, {0, 0, 0, 0})}))),
-            (std::vector<Colour>{kRed, MakeColour(30, 20, 10)}));
+TEST(IcoReader, ThirtyTwoBitsKeepTheirAlphaAndIgnoreTheMask) {
+  // Blue, green, red, alpha; one row: opaque red, a transparent red, 10,
+  // 20, 30 at 128 and 1 at 1; every mask bit set, which alpha overrules.
+  const std::vector<uint8_t> row = {0, 0, 255, 255, 0, 0, 255, 0, 10, 20, 30, 128, 1, 1, 1, 1};
+  const Result<Picture> picture =
+      Decode(BuildIco({BitmapPayload(4, 1, 32, {}, row, {0xF0, 0, 0, 0})}));
+  EXPECT_EQ(Shown(picture), (std::vector<Colour>{kRed, kRed, MakeColour(30, 20, 10), MakeColour(1, 1, 1)}));
+  EXPECT_EQ(AlphasOf(picture), (std::vector<uint8_t>{255, 0, 128, 1}));
+  // Every fourth byte 0: the mask says which pixels show, as icon readers
+  // take it.
+  const std::vector<uint8_t> no_alpha = {0, 0, 255, 0, 10, 20, 30, 0};
+  const Result<Picture> masked =
+      Decode(BuildIco({BitmapPayload(2, 1, 32, {}, no_alpha, {0b01000000, 0, 0, 0})}));
+  EXPECT_EQ(Shown(masked), (std::vector<Colour>{kRed, MakeColour(30, 20, 10)}));
+  EXPECT_EQ(AlphasOf(masked), (std::vector<uint8_t>{255, 0}));
 }
 
 TEST(IcoReader, PicksTheLargestEntryThenTheMostColours) {
@@ -164,9 +184,10 @@ TEST(IcoReader, PicksTheLargestEntryThenTheMostColours) {
   EXPECT_EQ(std::count(shown.begin(), shown.end(), kBlack), 32 * 32);
 }
 
-TEST(IcoReader, MemoryLimitIsCheckedAtTheEntrysDepth) {
+// Whatever the entry's depth, the picture has 32 bits a pixel.
+TEST(IcoReader, MemoryLimitIsCheckedForThePictureWithAlpha) {
   const std::vector<uint8_t> file = BuildIco({PlainPayload(20, 10, 4)});
-  const uint64_t need = PictureMemoryNeed(20, 10, 4);
+  const uint64_t need = PictureMemoryNeed(20, 10, 32);
   EXPECT_TRUE(Decode(file, Limits{need}).ok());
   const Result<Picture> refused = Decode(file, Limits{need - 1});
   ASSERT_FALSE(refused.ok());
@@ -288,25 +309,24 @@ std::vector<uint8_t> SolidPng(uint32_t width, uint32_t height, Colour colour, bo
   return png;
 }
 
-TEST(IcoReaderPng, TheLargestEntryIsDecodedAsAPng) {
+TEST(IcoReaderPng, TheLargestEntryIsDecodedAsAPngWithItsAlpha) {
   const Colour colour = MakeColour(50, 100, 200);
   struct Case {
     const char* name;
     bool alpha;
     uint8_t alpha_value;
-    Colour shown;
   };
-  // (c × 128 + 127) / 255 for 50, 100, 200 rounds to 25, 50, 100.
-  for (const Case& c : {Case{"rgb", false, 0, colour},
-                        Case{"rgba_half", true, 128, MakeColour(25, 50, 100)},
-                        Case{"rgba_opaque", true, 255, colour},
-                        Case{"rgba_all_transparent", true, 0, colour}}) {
+  for (const Case& c : {Case{"rgb", false, 255}, Case{"rgba_half", true, 128},
+                        Case{"rgba_opaque", true, 255}, Case{"rgba_all_transparent", true, 0}}) {
     SCOPED_TRACE(c.name);
     const Result<Picture> picture = Decode(
         BuildIco({PlainPayload(16, 16, 8), SolidPng(48, 40, colour, c.alpha, c.alpha_value)}));
     const std::vector<Colour> shown = Shown(picture);
     ASSERT_EQ(shown.size(), 48u * 40u);
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), c.shown), 48 * 40);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), colour), 48 * 40);
+    const std::vector<uint8_t> alphas = AlphasOf(picture);
+    EXPECT_EQ(std::count(alphas.begin(), alphas.end(), c.alpha_value), 48 * 40);
+    EXPECT_EQ(picture.value().pixels.format(), c.alpha ? PixelFormat::kBgra32 : PixelFormat::kBgr24);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,10 +58,10 @@ struct RowsPicture {
 
 // Every piece the stream is handed out in.
 std::vector<Bytes> Pieces(const FilteredRows& rows, size_t chunks, unsigned threads,
-                          size_t piece_bytes = kWholeChunkPieces) {
+                          size_t piece_bytes = kWholeChunkPieces, DeflateTuning tuning = {}) {
   ParallelDeflate stream(
       rows.Size(), [&rows](size_t offset, size_t size, uint8_t* out) { rows.Read(offset, size, out); },
-      chunks, threads, piece_bytes);
+      chunks, threads, piece_bytes, tuning);
   std::vector<Bytes> pieces;
   Bytes piece;
   DeflateStep step;
@@ -69,9 +70,11 @@ std::vector<Bytes> Pieces(const FilteredRows& rows, size_t chunks, unsigned thre
   return pieces;
 }
 
-Bytes Compress(const FilteredRows& rows, size_t chunks, unsigned threads) {
+Bytes Compress(const FilteredRows& rows, size_t chunks, unsigned threads, DeflateTuning tuning = {}) {
   Bytes all;
-  for (const Bytes& piece : Pieces(rows, chunks, threads)) all.insert(all.end(), piece.begin(), piece.end());
+  for (const Bytes& piece : Pieces(rows, chunks, threads, kWholeChunkPieces, tuning)) {
+    all.insert(all.end(), piece.begin(), piece.end());
+  }
   return all;
 }
 
@@ -130,6 +133,70 @@ TEST(FilteredRowsTest, ReadsAnyRangeOfEitherLayout) {
       }
     }
   }
+}
+
+// Every layout reads any range as it reads the whole (what the whole holds
+// is checked by decoding the encoder's files): packed depths, where a
+// range starts inside a byte's pixels, and pixels of 1, 2 and 4 bytes.
+TEST(FilteredRowsTest, EveryLayoutReadsAnyRangeAsTheWhole) {
+  using Kind = PngLayout::Kind;
+  auto layout = [](Kind kind, int depth, std::optional<uint32_t> key = std::nullopt) {
+    PngLayout l;
+    l.kind = kind;
+    l.bit_depth = depth;
+    l.key = key;
+    if (kind == Kind::kPalette) l.palette = {0xFF000000, 0, 0xFFABABAB, 0x80FFFFFF};
+    return l;
+  };
+  const PngLayout layouts[] = {
+      layout(Kind::kRgba, 8),    layout(Kind::kGreyAlpha, 8), layout(Kind::kGrey, 8),
+      layout(Kind::kGrey, 1),    layout(Kind::kGrey, 2),      layout(Kind::kGrey, 4, 0x111111),
+      layout(Kind::kPalette, 1), layout(Kind::kPalette, 2),   layout(Kind::kPalette, 8),
+      layout(Kind::kRgb, 8, 0x010203),
+  };
+  for (const PixelFormat format : {PixelFormat::kBgr24, PixelFormat::kBgra32}) {
+    const RowsPicture picture(11, 4, 9, format);
+    const BitmapView view = picture.bitmap.View().Part({1, 1, 9, 3});
+    for (const PngLayout& l : layouts) {
+      SCOPED_TRACE(std::to_string(l.ColourType()) + "/" + std::to_string(l.bit_depth) +
+                   (format == PixelFormat::kBgra32 ? ", 32-bit" : ", 24-bit"));
+      const FilteredRows rows(view, l);
+      EXPECT_EQ(rows.RowBytes(), 1 + (9 * static_cast<size_t>(l.BitsPerPixel()) + 7) / 8);
+      Bytes whole(rows.Size());
+      rows.Read(0, whole.size(), whole.data());
+      for (size_t offset = 0; offset < whole.size(); ++offset) {
+        for (size_t size = 1; offset + size <= whole.size(); ++size) {
+          Bytes out(size + 1, 0xCD);
+          rows.Read(offset, size, out.data());
+          ASSERT_TRUE(std::equal(out.begin(), out.end() - 1, whole.begin() + static_cast<ptrdiff_t>(offset)))
+              << "offset " << offset << ", size " << size;
+          ASSERT_EQ(out.back(), 0xCD) << "wrote past the range";
+        }
+      }
+    }
+  }
+}
+
+// Every strategy gives one valid stream of the rows across chunks; noise
+// is found not to pay for string matching, repeated structure is.
+TEST(ParallelDeflateTest, EveryStrategyInflatesAndNoiseIsHuffmanCoded) {
+  const RowsPicture picture(300, 700, 4);
+  for (const DeflateStrategy strategy :
+       {DeflateStrategy::kFiltered, DeflateStrategy::kHuffmanOnly}) {
+    const Inflated inflated = InflateAll(Compress(picture.Rows(), 5, 2, {strategy, 9}));
+    EXPECT_EQ(inflated.status, Z_STREAM_END) << inflated.message;
+    EXPECT_EQ(inflated.data, picture.Expected());
+  }
+  const FilteredRows rows = picture.Rows();
+  const DeflateSource source = [&rows](size_t offset, size_t size, uint8_t* out) { rows.Read(offset, size, out); };
+  EXPECT_TRUE(StringMatchingPays(rows.Size(), source, {DeflateStrategy::kFiltered, 9}));
+  std::mt19937 random(5);
+  Bytes noise(600000);
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(128 + static_cast<int>(random() % 41) - 20);
+  const DeflateSource noisy = [&noise](size_t offset, size_t size, uint8_t* out) {
+    std::copy_n(noise.begin() + static_cast<ptrdiff_t>(offset), size, out);
+  };
+  EXPECT_FALSE(StringMatchingPays(noise.size(), noisy, {DeflateStrategy::kFiltered, 9}));
 }
 
 // Matches reaching into the previous chunk only decode right when each chunk

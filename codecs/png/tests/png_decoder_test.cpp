@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -19,6 +20,9 @@ using testing::Bytes;
 using testing::ChunkPlace;
 using testing::MakePng;
 using testing::PngChunk;
+using testing::SampleCase;
+using testing::SampleCases;
+using testing::Scanlines;
 
 Result<Picture> Decode(const Bytes& bytes, const Limits& limits = {}) {
   return DecodePng(MemorySource(bytes), limits);
@@ -35,85 +39,11 @@ std::vector<uint8_t> PixelBytes(const Bitmap& bitmap) {
   return bytes;
 }
 
-// Filter byte 0 and the samples of each row, packed most significant bits
-// first below 8 bits, big-endian at 16.
-Bytes Scanlines(int bit_depth, const std::vector<std::vector<uint16_t>>& rows) {
-  Bytes out;
-  for (const auto& samples : rows) {
-    out.push_back(0);
-    if (bit_depth == 16) {
-      for (uint16_t s : samples) {
-        out.push_back(static_cast<uint8_t>(s >> 8));
-        out.push_back(static_cast<uint8_t>(s));
-      }
-      continue;
-    }
-    int used = 8;
-    for (uint16_t s : samples) {
-      if (used == 8) {
-        out.push_back(0);
-        used = 0;
-      }
-      used += bit_depth;
-      out.back() |= static_cast<uint8_t>(s << (8 - used));
-    }
-  }
-  return out;
-}
-
-struct SampleCase {
-  const char* name;
-  int bit_depth;
-  int colour_type;
-  std::vector<std::vector<uint16_t>> rows;  // three pixels a row
-  std::vector<PngChunk> extra;
-  PixelFormat format;
-  std::vector<uint8_t> pixels;  // blue, green, red (, alpha), top row first
-};
-
-const std::vector<SampleCase>& SampleCases() {
-  constexpr PixelFormat k24 = PixelFormat::kBgr24;
-  constexpr PixelFormat k32 = PixelFormat::kBgra32;
-  const Bytes grey_key = {0, 1};
-  static const std::vector<SampleCase> cases = {
-      {"rgb8, two rows", 8, 2, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}}, {}, k24,
-       {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16}},
-      {"rgb8 with tRNS keeps 3 bytes", 8, 2, {{1, 2, 3, 4, 5, 6, 7, 8, 9}}, {{"tRNS", {0, 1, 0, 2, 0, 3}}}, k24,
-       {3, 2, 1, 6, 5, 4, 9, 8, 7}},
-      {"rgb16 keeps the high byte", 16, 2, {{0x01FF, 0x0280, 0x0301, 0xFF00, 0x80FF, 0x0001, 0, 0xFFFF, 0x7F80}}, {}, k24,
-       {3, 2, 1, 0, 0x80, 0xFF, 0x7F, 0xFF, 0}},
-      {"rgba8", 8, 6, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}, {}, k32,
-       {3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12}},
-      {"rgba16", 16, 6, {{0x0102, 0x0304, 0x0506, 0x0708, 0xF0FF, 0xE0FF, 0xD0FF, 0xC0FF, 0, 0, 0, 0xFFFF}}, {}, k32,
-       {5, 3, 1, 7, 0xD0, 0xE0, 0xF0, 0xC0, 0, 0, 0, 0xFF}},
-      {"grey1 with tRNS", 1, 0, {{1, 0, 1}}, {{"tRNS", grey_key}}, k24,
-       {255, 255, 255, 0, 0, 0, 255, 255, 255}},
-      {"grey2 with tRNS", 2, 0, {{1, 2, 3}}, {{"tRNS", grey_key}}, k24,
-       {85, 85, 85, 170, 170, 170, 255, 255, 255}},
-      {"grey4", 4, 0, {{1, 8, 15}}, {}, k24, {17, 17, 17, 136, 136, 136, 255, 255, 255}},
-      {"grey8 with tRNS", 8, 0, {{0, 128, 255}}, {{"tRNS", {0, 128}}}, k24,
-       {0, 0, 0, 128, 128, 128, 255, 255, 255}},
-      {"grey16", 16, 0, {{0x12FF, 0x8000, 0xFF01}}, {}, k24, {0x12, 0x12, 0x12, 0x80, 0x80, 0x80, 0xFF, 0xFF, 0xFF}},
-      {"grey alpha8", 8, 4, {{10, 200, 20, 0, 30, 255}}, {}, k32,
-       {10, 10, 10, 200, 20, 20, 20, 0, 30, 30, 30, 255}},
-      {"grey alpha16", 16, 4, {{0x0AFF, 0xC801, 0x14FF, 0x00FF, 0xFFFF, 0xFF00}}, {}, k32,
-       {10, 10, 10, 200, 20, 20, 20, 0, 255, 255, 255, 255}},
-      {"palette8 with tRNS drops it", 8, 3, {{2, 0, 1}},
-       {{"PLTE", {255, 0, 0, 0, 255, 0, 0, 0, 255}}, {"tRNS", {0, 128}}}, k24,
-       {255, 0, 0, 0, 0, 255, 0, 255, 0}},
-      {"palette1", 1, 3, {{1, 0, 1}}, {{"PLTE", {10, 20, 30, 40, 50, 60}}}, k24,
-       {60, 50, 40, 30, 20, 10, 60, 50, 40}},
-      {"palette2 with tRNS", 2, 3, {{3, 1, 2}},
-       {{"PLTE", {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 5, 6}}, {"tRNS", {0, 0, 0, 0}}}, k24,
-       {6, 5, 4, 2, 2, 2, 3, 3, 3}},
-      {"palette4", 4, 3, {{0, 1, 1}}, {{"PLTE", {9, 8, 7, 1, 2, 3}}}, k24, {7, 8, 9, 3, 2, 1, 3, 2, 1}},
-  };
-  return cases;
-}
-
 // Pixels the test chose come out as the rules say: every sample at 8 bits
 // (the high byte of 16), grey in all three channels, palettes looked up,
-// transparency only as the alpha of colour types 4 and 6.
+// transparency as alpha, whether a channel or tRNS (an entry's alpha, the
+// key's pixels at 0, matched at the file's own depth); the colour model
+// says what the file held.
 TEST(PngDecoderTest, SamplesBecomeBlueGreenRedBytes) {
   for (const SampleCase& c : SampleCases()) {
     SCOPED_TRACE(c.name);
@@ -127,6 +57,7 @@ TEST(PngDecoderTest, SamplesBecomeBlueGreenRedBytes) {
     EXPECT_EQ(bitmap.format(), c.format);
     EXPECT_EQ(bitmap.stride(), BitmapStride(3, c.format));
     EXPECT_EQ(PixelBytes(bitmap), c.pixels);
+    EXPECT_EQ(picture.value().coding.colour, c.model);
     EXPECT_TRUE(picture.value().warnings.empty());
     EXPECT_FALSE(picture.value().keep_whole);
   }
@@ -150,11 +81,15 @@ Result<Picture> DecodeFile(const fs::path& file) {
 struct SuiteHeader {
   int32_t width, height;
   int colour_type;
+  bool transparency;  // a tRNS chunk
 };
 SuiteHeader HeaderOf(const fs::path& file) {
   const Bytes bytes = testing::ReadFileBytes(file.string());
   auto get32 = [&](size_t at) { return static_cast<int32_t>(testing::Get32(bytes, at)); };
-  return {get32(16), get32(20), bytes[25]};
+  const std::vector<ChunkPlace> chunks = testing::ListChunks(bytes);
+  const bool transparency = std::any_of(chunks.begin(), chunks.end(),
+                                        [](const ChunkPlace& c) { return c.type == "tRNS"; });
+  return {get32(16), get32(20), bytes[25], transparency};
 }
 
 // Pixel values are compared with an independent decoder end to end; here
@@ -170,8 +105,8 @@ TEST(PngDecoderTest, EveryGoodSuiteFileLoads) {
     const SuiteHeader header = HeaderOf(file);
     EXPECT_EQ(bitmap.width(), header.width);
     EXPECT_EQ(bitmap.height(), header.height);
-    EXPECT_EQ(bitmap.format(),
-              (header.colour_type & 4) != 0 ? PixelFormat::kBgra32 : PixelFormat::kBgr24);
+    EXPECT_EQ(bitmap.format(), (header.colour_type & 4) != 0 || header.transparency
+                                   ? PixelFormat::kBgra32 : PixelFormat::kBgr24);
   }
 }
 

@@ -55,10 +55,11 @@ std::vector<uint8_t> ColourBytes(const BitmapView& view) {
 }
 
 // Encodes into a new file at `path` and commits it when the encode worked.
-Status EncodeTo(const std::string& path, const BitmapView& view, const PictureMetadata& metadata = {}) {
+Status EncodeTo(const std::string& path, const BitmapView& view, const PictureMetadata& metadata = {},
+                const ColourModel& model = {}) {
   OutputFile file;
   if (!file.Open(path)) return Status(StatusCode::kWriteFailed, "cannot open " + path);
-  const Status status = EncodePng(view, metadata, file);
+  const Status status = EncodePng(view, metadata, model, file);
   if (status.ok() && !file.Commit()) return Status(StatusCode::kWriteFailed, "cannot commit");
   return status;
 }
@@ -129,41 +130,28 @@ TEST(PngEncoderTest, LargePictureReadsBackLosslessly) {
   EXPECT_EQ(ColourBytes(back.value().pixels.View()), ColourBytes(bitmap.View()));
 }
 
-// Only the colours count: a 24-bit bitmap, a 32-bit one whatever its alpha,
-// and the same pixels as a part of a larger bitmap of either layout all
-// give the same file. The picture's image data spans several zlib chunks,
+// Only the pixels count: a 24-bit bitmap and the same pixels as a part of a
+// larger bitmap give the same file, and so do a 32-bit bitmap and a part of
+// a larger one (RGBA). The picture's image data spans several zlib chunks,
 // so their cuts fall inside rows and pixels.
 TEST(PngEncoderTest, TheViewsLayoutDoesNotChangeTheFile) {
   testing::TempFolder folder;
   constexpr int32_t kWidth = 701, kHeight = 600;
-  const Bitmap plain = MakeBitmap(kWidth, kHeight, 5);
-  const BitmapView plain_view = plain.View();
-  ASSERT_TRUE(EncodeTo(folder.Path("~plain.png"), plain_view).ok());
-  const Bytes expected = testing::ReadFileBytes(folder.Path("~plain.png"));
-
   const Rect part{13, 7, kWidth, kHeight};
   for (const PixelFormat format : {PixelFormat::kBgr24, PixelFormat::kBgra32}) {
-    Bitmap whole = MakeBitmap(kWidth, kHeight, 6, format);
+    const Bitmap whole = MakeBitmap(kWidth, kHeight, 6, format);
     Bitmap larger = MakeBitmap(kWidth + 20, kHeight + 15, 8, format);
     const size_t pixel_bytes = static_cast<size_t>(BytesPerPixel(format));
     for (int32_t y = 0; y < kHeight; ++y) {
-      for (int32_t x = 0; x < kWidth; ++x) {
-        const uint8_t* colour = plain_view.Row(y) + 3 * static_cast<size_t>(x);
-        std::copy(colour, colour + 3, whole.Row(y) + pixel_bytes * static_cast<size_t>(x));
-        std::copy(colour, colour + 3,
-                  larger.Row(part.top + y) + pixel_bytes * static_cast<size_t>(part.left + x));
-      }
+      std::copy_n(whole.Row(y), pixel_bytes * kWidth,
+                  larger.Row(part.top + y) + pixel_bytes * static_cast<size_t>(part.left));
     }
-    const std::pair<const char*, BitmapView> views[] = {
-        {"whole", whole.View()},
-        {"part", larger.View().Part(part)},
-    };
-    for (const auto& [name, view] : views) {
-      SCOPED_TRACE(std::string(name) + (format == PixelFormat::kBgra32 ? ", 32-bit" : ", 24-bit"));
-      const std::string path = folder.Path("~view.png");
-      ASSERT_TRUE(EncodeTo(path, view).ok());
-      EXPECT_TRUE(testing::ReadFileBytes(path) == expected);
-    }
+    SCOPED_TRACE(format == PixelFormat::kBgra32 ? "32-bit" : "24-bit");
+    ASSERT_TRUE(EncodeTo(folder.Path("~whole.png"), whole.View()).ok());
+    ASSERT_TRUE(EncodeTo(folder.Path("~part.png"), larger.View().Part(part)).ok());
+    const Bytes expected = testing::ReadFileBytes(folder.Path("~whole.png"));
+    EXPECT_EQ(expected[25], format == PixelFormat::kBgra32 ? 6 : 2);
+    EXPECT_TRUE(testing::ReadFileBytes(folder.Path("~part.png")) == expected);
   }
 }
 
@@ -217,7 +205,7 @@ TEST(PngEncoderTest, TheCallerCommitsAndAFailureKeepsTheExistingFile) {
   {
     OutputFile file;
     ASSERT_TRUE(file.Open(path));
-    ASSERT_TRUE(EncodePng(small.View(), {}, file).ok());
+    ASSERT_TRUE(EncodePng(small.View(), {}, {}, file).ok());
     EXPECT_FALSE(std::filesystem::exists(path));
   }
   EXPECT_TRUE(folder.Names().empty());
@@ -227,7 +215,7 @@ TEST(PngEncoderTest, TheCallerCommitsAndAFailureKeepsTheExistingFile) {
   auto expect_refused = [&](const BitmapView& view, const std::string& cause) {
     OutputFile file;
     ASSERT_TRUE(file.Open(path));
-    const Status status = EncodePng(view, {}, file);
+    const Status status = EncodePng(view, {}, {}, file);
     EXPECT_EQ(status.code(), StatusCode::kWriteFailed);
     EXPECT_EQ(status.cause(), cause);
   };

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/bitmap.h"
+#include "core/source_coding.h"
 #include "tests/support/test_files.h"
 
 namespace wt::testing {
@@ -46,5 +49,27 @@ void FixCrc(Bytes* file, const ChunkPlace& chunk);
 // zlib's compress and uncompress; empty on failure.
 Bytes Deflate(const Bytes& raw);
 Bytes Inflate(const Bytes& compressed);
+
+// Filter byte 0 and the samples of each row, packed most significant bits
+// first below 8 bits, big-endian at 16.
+Bytes Scanlines(int bit_depth, const std::vector<std::vector<uint16_t>>& rows);
+
+struct SampleCase {
+  const char* name;
+  int bit_depth;
+  int colour_type;
+  std::vector<std::vector<uint16_t>> rows;  // three pixels a row
+  std::vector<PngChunk> extra;
+  PixelFormat format;
+  std::vector<uint8_t> pixels;  // blue, green, red (, alpha), top row first
+  ColourModel model;            // what the file held
+  int written_type;             // the colour type and depth the encoder
+  int written_depth;            // writes the picture in from that model
+};
+
+// Pictures of every colour type and depth, with the transparency each can
+// have, three pixels wide: what the decoder must make of them, and what the
+// encoder writes them as from the model the decoder gave.
+const std::vector<SampleCase>& SampleCases();
 
 }  // namespace wt::testing
