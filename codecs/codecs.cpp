@@ -52,12 +52,14 @@ std::optional<Format> OutputFormatOf(std::string_view extension) {
 
 Status EncodePicture(Format format, const BitmapView& view, const PictureMetadata& metadata,
                      const SourceCoding& coding, OutputFile& file, const EncodeOptions& options) {
-  (void)coding;
   switch (format) {
     case Format::kBmp:
-      return EncodeBmp(view, metadata, file);
+      return EncodeBmp(view, metadata, file, options.background);
     case Format::kJpeg:
-      return EncodeJpeg(view, metadata, file, options.jpeg_quality);
+      return EncodeJpeg(view, metadata, file,
+                        JpegWriteSettings{options.jpeg_quality,
+                                          coding.jpeg ? &*coding.jpeg : nullptr,
+                                          options.background});
     case Format::kPng:
       return EncodePng(view, metadata, file);
     case Format::kIco:

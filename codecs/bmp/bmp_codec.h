@@ -27,9 +27,11 @@ bool HasBmpSignature(std::span<const uint8_t> head);
 Result<Picture> DecodeBmp(const ByteSource& source, const Limits& limits);
 
 // Writes the view (54-byte headers, 24-bit bottom-up rows padded with
-// zeros) to the file; the caller commits it. The resolution goes into the
+// zeros) to the file; the caller commits it. Pixels with alpha are written
+// as they show over `background` (opaque). The resolution goes into the
 // pixels-per-metre fields when it fits them; an aspect only, or none, leaves
 // them 0.
-Status EncodeBmp(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file);
+Status EncodeBmp(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file,
+                 Colour background = kWhite);
 
 }  // namespace wt

@@ -19,8 +19,8 @@ using test::Bytes;
 using test::Segment;
 
 // A picture of blue, green, red pixels in the middle of a larger bitmap of
-// noise, in either layout: what lies outside the view (its padding, the
-// columns and rows around it, a fourth byte) must not reach the file.
+// noise, in either layout (opaque: alpha 255): what lies outside the view
+// (its padding, the columns and rows around it) must not reach the file.
 class TestPicture {
  public:
   TestPicture(int32_t width, int32_t height, PixelFormat format = PixelFormat::kBgr24)
@@ -42,6 +42,7 @@ class TestPicture {
     pixel[0] = blue;
     pixel[1] = green;
     pixel[2] = red;
+    if (View().format == PixelFormat::kBgra32) pixel[3] = 255;
   }
   void PaintRow(int32_t y, uint8_t red, uint8_t green, uint8_t blue) {
     for (int32_t x = 0; x < width_; ++x) Paint(x, y, red, green, blue);
