@@ -7,6 +7,7 @@
 #include "codecs/bmp/bmp_codec.h"
 #include "codecs/ico/ico_codec.h"
 #include "codecs/jpeg/jpeg_codec.h"
+#include "codecs/jpeg/jpeg_lossless_cut.h"
 #include "codecs/png/png_codec.h"
 
 namespace wt {
@@ -74,11 +75,7 @@ namespace wt {
 
 Result<Rect> CutJpegLosslessly(const ByteSource& jpeg, const Rect& box,
                                const PictureMetadata& metadata, OutputFile& file) {
-  (void)jpeg;
-  (void)box;
-  (void)metadata;
-  (void)file;
-  return Result<Rect>(StatusCode::kUnsupported, "lossless cuts are not built yet");
+  return CutJpegLosslesslyToFile(jpeg, box, metadata, file);
 }
 
 }  // namespace wt

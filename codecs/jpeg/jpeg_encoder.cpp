@@ -8,7 +8,6 @@
 
 #include "core/compositing.h"
 
-#include "codecs/exif/exif_writer.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/jpeg/jpeg_coding.h"
 #include "codecs/jpeg/jpeg_errors.h"
@@ -35,7 +34,7 @@ struct JpegEncodeContext {
   jpeg_compress_struct compressor{};
   jpeg_error_mgr error_manager{};
   JpegErrorReport report;  // client_data: where JpegErrorExit lands
-  std::vector<uint8_t> exif_segment;  // empty for no orientation
+  std::vector<JpegSegment> segments;  // the metadata's, after the JFIF header
   // One row in the library's sample order, for rows it cannot take as they
   // are; null when every row can be.
   std::unique_ptr<uint8_t[]> scratch;
@@ -151,7 +150,7 @@ bool Compress(JpegEncodeContext& context, std::FILE* stream, const BitmapView& v
   SetCoding(&compressor, plan, settings);
   SetJpegDensity(&compressor, metadata.resolution);
   jpeg_start_compress(&compressor, TRUE);
-  WriteJpegMetadata(&compressor, metadata, context.exif_segment);
+  WriteJpegMetadata(&compressor, context.segments);
   // Started, so both sides are within 1..65500.
   for (JDIMENSION line = 0; line < compressor.image_height; ++line) {
     JSAMPROW rows[1] = {
@@ -181,7 +180,7 @@ Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, Outpu
   }
   const RowPlan plan = PlanRows(view, settings);
   JpegEncodeContext context;
-  context.exif_segment = OrientationExifSegment(metadata.orientation);
+  context.segments = JpegMetadataSegments(metadata);
   if (!RowsTakenAsTheyAre(view, plan) && view.width > 0) {
     context.scratch.reset(new (std::nothrow) uint8_t[static_cast<size_t>(view.width) * 3]);
     if (!context.scratch) return Status(StatusCode::kTooLarge, "JPEG: no memory for a row");
