@@ -157,6 +157,52 @@ TEST_F(JpegEncoderTest, WritesWhatLibjpegMakesOfTheRowsTopFirst) {
   }
 }
 
+// Pixels with alpha are written as they show over the background: the
+// colour under alpha 0 never reaches the file. One colour over the whole
+// picture, so the decode gives it back within rounding.
+TEST_F(JpegEncoderTest, AlphaIsFlattenedOverTheBackground) {
+  struct Case {
+    uint8_t alpha;
+    Colour background;
+    Colour shown;
+  };
+  const Colour hidden = MakeColour(200, 40, 10);
+  const Case cases[] = {
+      {0, kWhite, kWhite},
+      {128, kWhite, MakeColour(227, 147, 132)},
+      {255, kWhite, hidden},
+      {0, MakeColour(0, 100, 50), MakeColour(0, 100, 50)},
+      {128, MakeColour(0, 100, 50), MakeColour(100, 70, 30)},
+  };
+  for (const Case& c : cases) {
+    Bitmap bitmap = Bitmap::Create(16, 16, PixelFormat::kBgra32);
+    for (int32_t y = 0; y < 16; ++y) {
+      for (int32_t x = 0; x < 16; ++x) {
+        uint8_t* p = bitmap.Row(y) + 4 * x;
+        p[0] = BlueOf(hidden);
+        p[1] = GreenOf(hidden);
+        p[2] = RedOf(hidden);
+        p[3] = c.alpha;
+      }
+    }
+    const std::string path = folder_.Path("~flat.jpg");
+    OutputFile file;
+    ASSERT_TRUE(file.Open(path));
+    JpegWriteSettings settings;
+    settings.background = c.background;
+    ASSERT_TRUE(EncodeJpeg(bitmap.View(), {}, file, settings).ok());
+    ASSERT_TRUE(file.Commit());
+    const Bytes bytes = test::ReadFileBytes(path);
+    const Result<Picture> decoded = DecodeJpeg(MemorySource(bytes), Limits{});
+    ASSERT_TRUE(decoded.ok());
+    const Colour got = decoded.value().pixels.View().ColourAt(7, 7);
+    for (int shift : {0, 8, 16}) {
+      EXPECT_NEAR(int((got >> shift) & 0xFF), int((c.shown >> shift) & 0xFF), 2)
+          << "alpha " << int(c.alpha) << " over " << std::hex << c.background << ": got " << got;
+    }
+  }
+}
+
 TEST_F(JpegEncoderTest, TopRowStaysOnTop) {
   TestPicture picture(24, 32);
   for (int32_t y = 0; y < 32; ++y) {
