@@ -29,7 +29,8 @@ bool HasJpegSignature(std::span<const uint8_t> head);
 // warning, the rows no data reach copied rather than decoded; a library
 // error is the cause, "JPEG: " and the library's text. The metadata holds
 // the JFIF density (or EXIF's resolution where JFIF states none), an RGB ICC
-// profile and the EXIF orientation.
+// profile and the EXIF orientation; the coding holds the file's colour space,
+// sampling factors and quantization tables (a grey file: the grey model).
 Result<Picture> DecodeJpeg(const ByteSource& source, const Limits& limits);
 
 // How a JPEG is written: at `quality` (0..100) with the library's defaults
