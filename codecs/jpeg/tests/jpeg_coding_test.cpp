@@ -123,7 +123,7 @@ class JpegCodingTest : public ::testing::Test {
   Bytes Jpegtran(const Bytes& source, const Rect& box) {
     const std::string in = folder_.Path("in.jpg");
     const std::string out = folder_.Path("jpegtran.jpg");
-    test::WriteFileBytes(in, source);
+    EXPECT_TRUE(test::WriteFileBytes(in, source));
     const std::string command = "jpegtran -copy none -crop " + std::to_string(box.width) + "x" +
                                 std::to_string(box.height) + "+" + std::to_string(box.left) +
                                 "+" + std::to_string(box.top) + " '" + in + "' > '" + out + "'";
@@ -174,6 +174,36 @@ TEST_F(JpegCodingTest, OtherSourcesKeepQualityHundredAtFourTwoZero) {
     for (const auto& component : got.components) {
       for (uint16_t value : component.table) EXPECT_EQ(value, 1);
     }
+  }
+}
+
+// A coding that does not map onto a JFIF file as it is falls back to
+// quality 100 at 4:2:0 rather than to anything half-kept.
+TEST_F(JpegCodingTest, UnusableCodingFallsBackToQualityHundred) {
+  const Bytes source = test::MakeJpeg(FixtureOf(kSamplings[0], 50));
+  Result<Picture> picture = DecodeJpeg(MemorySource(source), Limits{});
+  ASSERT_TRUE(picture.ok());
+  const JpegCoding good = *picture.value().coding.jpeg;
+  struct Case {
+    const char* name;
+    void (*spoil)(JpegCoding&);
+  };
+  const Case cases[] = {
+      {"a table missing", [](JpegCoding& c) { c.quant_tables.pop_back(); }},
+      {"sampling 0", [](JpegCoding& c) { c.components[1].h_sampling = 0; }},
+      {"sampling 5", [](JpegCoding& c) { c.components[0].v_sampling = 5; }},
+      {"a table value 0", [](JpegCoding& c) { c.quant_tables[0].values[9] = 0; }},
+      {"two components", [](JpegCoding& c) { c.components.pop_back(); }},
+      {"CMYK", [](JpegCoding& c) { c.colour_space = JpegCoding::ColourSpace::kCmyk; }},
+      {"RGB", [](JpegCoding& c) { c.colour_space = JpegCoding::ColourSpace::kRgb; }},
+  };
+  for (const Case& c : cases) {
+    picture.value().coding.jpeg = good;
+    c.spoil(*picture.value().coding.jpeg);
+    const JpegFacts got = ReadFacts(Reencode(picture.value()));
+    ASSERT_EQ(got.components.size(), 3u) << c.name;
+    EXPECT_EQ(got.components[0].h * 10 + got.components[0].v, 22) << c.name;
+    for (uint16_t value : got.components[1].table) EXPECT_EQ(value, 1) << c.name;
   }
 }
 
