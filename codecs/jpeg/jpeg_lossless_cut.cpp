@@ -1,7 +1,5 @@
 #include "codecs/jpeg/jpeg_lossless_cut.h"
 
-#include <turbojpeg.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <turbojpeg.h>
 
 #include "codecs/jpeg/jpeg_metadata.h"
 
@@ -51,6 +50,22 @@ bool BoxInside(const Rect& box, const JpegFrame& frame) {
          int64_t{box.top} + box.height <= frame.height;
 }
 
+// Bytes of DCT coefficients for `width` × `height` pixels: 128 a block, a
+// block for 8 × 8 luma samples and two more for each chroma block's
+// (bigger, subsampled) area.
+uint64_t CoefficientBytes(int64_t width, int64_t height, const JpegFrame& frame) {
+  const auto blocks_of = [](int64_t w, int64_t h, int block_w, int block_h) {
+    return static_cast<uint64_t>((w + block_w - 1) / block_w) *
+           static_cast<uint64_t>((h + block_h - 1) / block_h);
+  };
+  uint64_t blocks = blocks_of(width, height, 8, 8);
+  if (frame.sampling != TJSAMP_GRAY) {
+    blocks += 2 * blocks_of(width, height, tjMCUWidth[frame.sampling],
+                            tjMCUHeight[frame.sampling]);
+  }
+  return blocks * DCTSIZE2 * sizeof(JCOEF);
+}
+
 // The length of the segment after the start of image when it is a JFIF
 // APP0 (its marker included), else 0.
 size_t LeadingJfifLength(std::span<const uint8_t> jpeg) {
@@ -86,9 +101,9 @@ std::vector<uint8_t> OutputHead(const PictureMetadata& metadata) {
 
 Result<Rect> CutJpegLosslesslyToFile(const ByteSource& source, const Rect& box,
                                      const PictureMetadata& metadata, OutputFile& file) {
-  if (source.Size() > kJpegLosslessCutMaxFileBytes) {
-    return Result<Rect>(StatusCode::kTooLarge, "JPEG: the file is too long to cut losslessly");
-  }
+  const Result<Rect> too_large(StatusCode::kTooLarge,
+                               "JPEG: a lossless cut would need more than the memory limit");
+  if (source.Size() > kJpegLosslessCutMaxMemory) return too_large;
   std::vector<uint8_t> storage;
   const std::span<const uint8_t> bytes =
       source.View(0, static_cast<size_t>(source.Size()), storage);
@@ -114,6 +129,10 @@ Result<Rect> CutJpegLosslesslyToFile(const ByteSource& source, const Rect& box,
   }
   const int block_width = tjMCUWidth[frame.sampling];
   const int block_height = tjMCUHeight[frame.sampling];
+  const uint64_t memory = source.Size() + CoefficientBytes(frame.width, frame.height, frame) +
+                         CoefficientBytes(box.width + block_width, box.height + block_height,
+                                          frame);
+  if (memory > kJpegLosslessCutMaxMemory) return too_large;
   tjtransform transform{};
   transform.r.x = box.left / block_width * block_width;
   transform.r.y = box.top / block_height * block_height;

@@ -10,9 +10,11 @@
 
 namespace wt {
 
-// Files longer than this are not cut: the transform holds the whole file
-// and every coefficient of the picture in memory at once.
-inline constexpr uint64_t kJpegLosslessCutMaxFileBytes = uint64_t{1} << 31;
+// What a cut may hold at once: the whole file, every coefficient of the
+// picture and, for a box not at the top-left corner, a copy of the box's
+// coefficients. Beyond this the cut is refused (kTooLarge) and the caller
+// encodes the decoded pixels instead.
+inline constexpr uint64_t kJpegLosslessCutMaxMemory = uint64_t{1} << 31;
 
 // Writes the part of the grey or YCbCr JPEG in `source` that covers `box`
 // into `file` (the caller commits it): the box's top-left corner moves out
@@ -22,9 +24,8 @@ inline constexpr uint64_t kJpegLosslessCutMaxFileBytes = uint64_t{1} << 31;
 // EncodeJpeg writes them, and none of the source's other markers. Yields
 // the rectangle written. kUnsupported for what the transform does not
 // take (CMYK, YCCK, RGB, unusual sampling), kDamaged for data it refuses or
-// warns about (so no filled-in rows are ever cut), kTooLarge for a file
-// beyond kJpegLosslessCutMaxFileBytes, kWriteFailed when the file cannot be
-// written.
+// warns about (so no filled-in rows are ever cut), kTooLarge beyond
+// kJpegLosslessCutMaxMemory, kWriteFailed when the file cannot be written.
 Result<Rect> CutJpegLosslesslyToFile(const ByteSource& source, const Rect& box,
                                      const PictureMetadata& metadata, OutputFile& file);
 

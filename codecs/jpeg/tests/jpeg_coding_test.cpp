@@ -271,6 +271,18 @@ TEST_F(JpegCodingTest, LosslessCutRefusesWhatItCannotKeep) {
   cmyk_fixture.components = 4;
   const Bytes cmyk = test::MakeJpeg(cmyk_fixture);
   const Bytes not_jpeg(200, 0x42);
+  // The frame header says 60000 × 60000 (0xEA60): gigabytes of
+  // coefficients.
+  Bytes huge = good;
+  for (size_t i = 2; i + 9 < huge.size(); ++i) {
+    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+      for (size_t at = i + 5; at < i + 9; at += 2) {
+        huge[at] = 0xEA;
+        huge[at + 1] = 0x60;
+      }
+      break;
+    }
+  }
   struct Case {
     const char* name;
     const Bytes* file;
@@ -282,6 +294,7 @@ TEST_F(JpegCodingTest, LosslessCutRefusesWhatItCannotKeep) {
       {"corrupt", &corrupt, {0, 0, 93, 71}, StatusCode::kDamaged},
       {"not a JPEG", &not_jpeg, {0, 0, 10, 10}, StatusCode::kDamaged},
       {"CMYK", &cmyk, {0, 0, 10, 10}, StatusCode::kUnsupported},
+      {"beyond the memory limit", &huge, {0, 0, 10, 10}, StatusCode::kTooLarge},
       {"box past the right edge", &good, {90, 0, 4, 10}, StatusCode::kUnsupported},
       {"empty box", &good, {8, 8, 0, 10}, StatusCode::kUnsupported},
       {"negative left", &good, {-1, 0, 10, 10}, StatusCode::kUnsupported},
