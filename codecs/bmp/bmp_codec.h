@@ -20,8 +20,8 @@ bool HasBmpSignature(std::span<const uint8_t> head);
 
 // The picture as blue, green, red rows; a palette or masks resolved to the
 // colours they stand for. 16- and 32-bit bit fields with an alpha mask give
-// blue, green, red, alpha rows (unless every alpha is 0); any other fourth
-// byte is dropped. A palette of greys only sets the grey colour model. Everything read from the
+// blue, green, red, alpha rows (unless every alpha is 0, or every one 255);
+// any other fourth byte is dropped. A palette of greys only sets the grey colour model. Everything read from the
 // file is checked before use, and a picture beyond the limits is refused
 // before its pixels exist. The metadata holds the file's resolution when
 // both of its pixels-per-metre values are positive; BMP holds nothing else

@@ -99,13 +99,20 @@ Result<DibBitmap> DecodeRlePixels(const ByteSource& source, const DibHeader& hea
   return bitmap;
 }
 
-// True when some pixel of a 32-bit bitmap has a fourth byte other than 0.
-bool HasNonZeroAlpha(const DibBitmap& dib) {
+// True when a 32-bit bitmap's fourth bytes make it partly transparent: some
+// is not 255 (else it is opaque), and some is not 0 (all 0 is a mask stated
+// and left empty).
+bool ShowsTransparency(const DibBitmap& dib) {
+  bool some_not_opaque = false;
+  bool some_not_clear = false;
   for (int32_t y = 0; y < dib.Height(); ++y) {
     const uint8_t* row = dib.Row(y);
     for (int32_t x = 0; x < dib.Width(); ++x) {
-      if (row[4 * static_cast<size_t>(x) + 3] != 0) return true;
+      const uint8_t alpha = row[4 * static_cast<size_t>(x) + 3];
+      some_not_opaque |= alpha != 255;
+      some_not_clear |= alpha != 0;
     }
+    if (some_not_opaque && some_not_clear) return true;
   }
   return false;
 }
@@ -121,7 +128,8 @@ bool IsGreyPalette(const std::vector<Colour>& palette) {
 // alpha as blue, green, red, alpha rows. 24-bit rows are stored as the
 // bitmap holds them: they are read straight in. Only bit fields with an
 // alpha mask give alpha (BI_RGB's fourth byte is unused, whatever it holds),
-// and, as browsers read them, not when every alpha is 0: such files come
+// and not when every alpha is 255 (an opaque picture reads as one without a
+// mask) or, as browsers read them, when every alpha is 0: such files come
 // from writers that state a mask and leave it empty.
 Result<Bitmap> DecodePixels(const ByteSource& source, const DibHeader& header,
                             uint64_t pixel_offset, const std::vector<Colour>& palette,
@@ -137,7 +145,7 @@ Result<Bitmap> DecodePixels(const ByteSource& source, const DibHeader& header,
   if (!dib.ok()) return dib.status();
   const bool alpha = header.compression == DibCompression::kBitfields &&
                      header.masks.alpha != 0 && dib.value().BitsPerPixel() == 32 &&
-                     HasNonZeroAlpha(dib.value());
+                     ShowsTransparency(dib.value());
   Bitmap bitmap = ToBitmap(dib.value(), alpha ? PixelFormat::kBgra32 : PixelFormat::kBgr24,
                            limits.pages);
   if (bitmap.empty()) return OutOfMemory(header.width, header.height);

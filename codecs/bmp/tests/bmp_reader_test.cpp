@@ -507,8 +507,8 @@ TEST(BmpReaderBitfields, SixteenBitMasksGiveTheirColours) {
             (std::vector<Colour>{MakeColour(132, 132, 132)}));
 }
 
-// Alpha only from a stated alpha mask, and not when every alpha is 0;
-// BI_RGB's fourth byte is never alpha.
+// Alpha only from a stated alpha mask, and not when every alpha is 0 or
+// every one 255; BI_RGB's fourth byte is never alpha.
 TEST(BmpReaderBitfields, AlphaComesFromAnAlphaMaskOnly) {
   struct Case {
     const char* name;
@@ -533,6 +533,12 @@ TEST(BmpReaderBitfields, AlphaComesFromAnAlphaMaskOnly) {
        {.width = 1, .height = 1, .bits = 32, .compression = 6,
         .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
         .pixels = {0x30, 0x20, 0x10, 0x00}},
+       PixelFormat::kBgr24,
+       {0xFF102030}},
+      {"a stated mask with every alpha 255",
+       {.width = 1, .height = 1, .bits = 32, .compression = 6,
+        .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+        .pixels = {0x30, 0x20, 0x10, 0xFF}},
        PixelFormat::kBgr24,
        {0xFF102030}},
       {"BI_RGB with a fourth byte",
