@@ -34,6 +34,11 @@ struct JpegFrame {
   int colour_space = -1;  // TJCS_*
 };
 
+Status TooLarge() {
+  return Status(StatusCode::kTooLarge,
+                "JPEG: a lossless cut would need more than the memory limit");
+}
+
 Status LibraryError(void* handle, StatusCode code) {
   return Status(code, std::string("JPEG: ") + tjGetErrorStr2(handle));
 }
@@ -97,13 +102,55 @@ std::vector<uint8_t> OutputHead(const PictureMetadata& metadata) {
   return head;
 }
 
+// The crop that covers the box from the iMCU boundary above and left of
+// its top-left corner; or why this file and box are not cut.
+Result<tjtransform> PlanCut(const JpegFrame& frame, const Rect& box, uint64_t file_bytes) {
+  // CMYK and YCCK would lose how their samples are meant (the Adobe marker
+  // is not copied); RGB files carry no JFIF header.
+  if ((frame.colour_space != TJCS_YCbCr && frame.colour_space != TJCS_GRAY) ||
+      frame.sampling < 0 || frame.sampling >= TJ_NUMSAMP) {
+    return Result<tjtransform>(
+        StatusCode::kUnsupported,
+        "JPEG: only grey and YCbCr pictures of usual sampling are cut losslessly");
+  }
+  if (!BoxInside(box, frame)) {
+    return Result<tjtransform>(StatusCode::kUnsupported,
+                               "JPEG: the box is not inside the picture");
+  }
+  const int block_width = tjMCUWidth[frame.sampling];
+  const int block_height = tjMCUHeight[frame.sampling];
+  const uint64_t memory = file_bytes + CoefficientBytes(frame.width, frame.height, frame) +
+                          CoefficientBytes(box.width + block_width, box.height + block_height,
+                                           frame);
+  if (memory > kJpegLosslessCutMaxMemory) return TooLarge();
+  tjtransform transform{};
+  transform.r.x = box.left / block_width * block_width;
+  transform.r.y = box.top / block_height * block_height;
+  transform.r.w = box.left + box.width - transform.r.x;
+  transform.r.h = box.top + box.height - transform.r.y;
+  transform.op = TJXOP_NONE;
+  transform.options = TJXOPT_CROP | TJXOPT_COPYNONE | TJXOPT_PERFECT;
+  return transform;
+}
+
+// The transform's output with the metadata's segments in place of the
+// JFIF header the library wrote.
+Status WriteCut(std::span<const uint8_t> cut, const PictureMetadata& metadata,
+                OutputFile& file) {
+  const std::vector<uint8_t> head = OutputHead(metadata);
+  const size_t rest = 2 + LeadingJfifLength(cut);
+  if (!file.Write(head.data(), head.size()) ||
+      !file.Write(cut.data() + rest, cut.size() - rest)) {
+    return Status(StatusCode::kWriteFailed, "JPEG: the file could not be written");
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 Result<Rect> CutJpegLosslesslyToFile(const ByteSource& source, const Rect& box,
                                      const PictureMetadata& metadata, OutputFile& file) {
-  const Result<Rect> too_large(StatusCode::kTooLarge,
-                               "JPEG: a lossless cut would need more than the memory limit");
-  if (source.Size() > kJpegLosslessCutMaxMemory) return too_large;
+  if (source.Size() > kJpegLosslessCutMaxMemory) return TooLarge();
   std::vector<uint8_t> storage;
   const std::span<const uint8_t> bytes =
       source.View(0, static_cast<size_t>(source.Size()), storage);
@@ -112,57 +159,30 @@ Result<Rect> CutJpegLosslesslyToFile(const ByteSource& source, const Rect& box,
   }
   const TransformHandle handle(tjInitTransform());
   if (!handle) return Result<Rect>(StatusCode::kTooLarge, "JPEG: no memory for the transform");
-
   JpegFrame frame;
   if (!ReadFrame(handle.get(), bytes, &frame)) {
     return LibraryError(handle.get(), StatusCode::kDamaged);
   }
-  // CMYK and YCCK would lose how their samples are meant (the Adobe marker
-  // is not copied); RGB files carry no JFIF header.
-  if ((frame.colour_space != TJCS_YCbCr && frame.colour_space != TJCS_GRAY) ||
-      frame.sampling < 0 || frame.sampling >= TJ_NUMSAMP) {
-    return Result<Rect>(StatusCode::kUnsupported,
-                        "JPEG: only grey and YCbCr pictures of usual sampling are cut losslessly");
-  }
-  if (!BoxInside(box, frame)) {
-    return Result<Rect>(StatusCode::kUnsupported, "JPEG: the box is not inside the picture");
-  }
-  const int block_width = tjMCUWidth[frame.sampling];
-  const int block_height = tjMCUHeight[frame.sampling];
-  const uint64_t memory = source.Size() + CoefficientBytes(frame.width, frame.height, frame) +
-                         CoefficientBytes(box.width + block_width, box.height + block_height,
-                                          frame);
-  if (memory > kJpegLosslessCutMaxMemory) return too_large;
-  tjtransform transform{};
-  transform.r.x = box.left / block_width * block_width;
-  transform.r.y = box.top / block_height * block_height;
-  transform.r.w = box.left + box.width - transform.r.x;
-  transform.r.h = box.top + box.height - transform.r.y;
-  transform.op = TJXOP_NONE;
-  transform.options = TJXOPT_CROP | TJXOPT_COPYNONE | TJXOPT_PERFECT;
+  Result<tjtransform> planned = PlanCut(frame, box, bytes.size());
+  if (!planned.ok()) return planned.status();
+  tjtransform& transform = planned.value();
 
   unsigned char* output = nullptr;
   unsigned long output_size = 0;
   // A warning (corrupt data the library would fill in) fails the cut: the
   // caller then writes the decoded pixels instead.
-  const int failed = tjTransform(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()),
-                                 1, &output, &output_size, &transform,
-                                 TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS);
+  const int failed =
+      tjTransform(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), 1,
+                  &output, &output_size, &transform, TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS);
   const TjBuffer owned(output);
   if (failed != 0 || output == nullptr) return LibraryError(handle.get(), StatusCode::kDamaged);
   const std::span<const uint8_t> cut(output, output_size);
-
   JpegFrame written;
   if (!ReadFrame(handle.get(), cut, &written) || written.width != transform.r.w ||
       written.height != transform.r.h || cut.size() < 2 || cut[0] != 0xFF || cut[1] != 0xD8) {
     return Result<Rect>(StatusCode::kDamaged, "JPEG: the transform wrote an unexpected picture");
   }
-  const std::vector<uint8_t> head = OutputHead(metadata);
-  const size_t rest = 2 + LeadingJfifLength(cut);  // the library's JFIF header replaced
-  if (!file.Write(head.data(), head.size()) ||
-      !file.Write(cut.data() + rest, cut.size() - rest)) {
-    return Result<Rect>(StatusCode::kWriteFailed, "JPEG: the file could not be written");
-  }
+  if (Status wrote = WriteCut(cut, metadata, file); !wrote.ok()) return wrote;
   return Rect{transform.r.x, transform.r.y, transform.r.w, transform.r.h};
 }
 

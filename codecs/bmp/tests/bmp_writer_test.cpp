@@ -73,7 +73,8 @@ TEST(BmpWriter, HeadersAreExact) {
 }
 
 TEST(BmpWriter, EveryKindOfViewOfOnePictureWritesTheSameBytes) {
-  // 3 × 2 of distinct colours: as BGR24, as opaque BGRA32, and as a part of a larger bitmap whose other pixels are white.
+  // 3 × 2 of distinct colours: as BGR24, as opaque BGRA32, and as a part
+  // of a larger bitmap whose other pixels are white.
   Bitmap bgr = Bitmap::Create(3, 2, PixelFormat::kBgr24);
   Bitmap bgra = Bitmap::Create(3, 2, PixelFormat::kBgra32);
   Bitmap larger = Bitmap::Create(7, 5, PixelFormat::kBgr24);
