@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -6,12 +7,11 @@
 
 #include <jpeglib.h>
 
-#include "core/compositing.h"
-
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/jpeg/jpeg_coding.h"
 #include "codecs/jpeg/jpeg_errors.h"
 #include "codecs/jpeg/jpeg_metadata.h"
+#include "core/compositing.h"
 
 namespace wt {
 namespace {
@@ -116,6 +116,32 @@ JSAMPROW Scanline(const BitmapView& view, int32_t y, const RowPlan& plan, uint8_
   return scratch;
 }
 
+// Huffman tables made for the picture need every coefficient of it held
+// at once; a bigger picture gets the standard tables (some 6% larger).
+constexpr uint64_t kMaxOptimizedCoefficientBytes = uint64_t{512} << 20;
+
+// Bytes of all the coefficients of the compressor's picture: 128 a block.
+uint64_t CoefficientBytes(const jpeg_compress_struct& compressor) {
+  int max_h = 1;
+  int max_v = 1;
+  for (int i = 0; i < compressor.num_components; ++i) {
+    max_h = std::max(max_h, compressor.comp_info[i].h_samp_factor);
+    max_v = std::max(max_v, compressor.comp_info[i].v_samp_factor);
+  }
+  const auto blocks = [](uint64_t pixels, int factor, int max_factor) {
+    const uint64_t samples = (pixels * static_cast<uint64_t>(factor) + max_factor - 1) /
+                             static_cast<uint64_t>(max_factor);
+    return (samples + DCTSIZE - 1) / DCTSIZE;
+  };
+  uint64_t total = 0;
+  for (int i = 0; i < compressor.num_components; ++i) {
+    const jpeg_component_info& info = compressor.comp_info[i];
+    total += blocks(compressor.image_width, info.h_samp_factor, max_h) *
+             blocks(compressor.image_height, info.v_samp_factor, max_v);
+  }
+  return total * DCTSIZE2 * sizeof(JCOEF);
+}
+
 // The source's tables and sampling, or the quality with the library's
 // defaults (4:2:0 colour).
 void SetCoding(jpeg_compress_struct* compressor, const RowPlan& plan,
@@ -127,8 +153,9 @@ void SetCoding(jpeg_compress_struct* compressor, const RowPlan& plan,
   }
   ApplyJpegCoding(compressor, *settings.coding);
   // Huffman tables made for the picture: the same coefficients in fewer
-  // bytes than the standard tables give.
-  compressor->optimize_coding = TRUE;
+  // bytes than the standard tables give, for holding them all at once.
+  compressor->optimize_coding =
+      CoefficientBytes(*compressor) <= kMaxOptimizedCoefficientBytes ? TRUE : FALSE;
 }
 
 // The only recovery point of the encode. False after a library error, whose
