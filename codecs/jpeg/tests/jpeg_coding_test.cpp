@@ -112,7 +112,8 @@ class JpegCodingTest : public ::testing::Test {
     const std::string path = folder_.Path("~cut.jpg");
     OutputFile file;
     EXPECT_TRUE(file.Open(path));
-    Result<Rect> cut = CutJpegLosslesslyToFile(MemorySource(source), box, metadata, file);
+    // A source that is not memory, as a file is.
+    Result<Rect> cut = CutJpegLosslesslyToFile(test::CopyingSource(source), box, metadata, file);
     if (cut.ok()) {
       EXPECT_TRUE(file.Commit());
       *written = test::ReadFileBytes(path);
