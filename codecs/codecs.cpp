@@ -7,6 +7,7 @@
 #include "codecs/bmp/bmp_codec.h"
 #include "codecs/ico/ico_codec.h"
 #include "codecs/jpeg/jpeg_codec.h"
+#include "codecs/jpeg/jpeg_lossless_cut.h"
 #include "codecs/png/png_codec.h"
 
 namespace wt {
@@ -53,12 +54,14 @@ std::optional<Format> OutputFormatOf(std::string_view extension) {
 
 Status EncodePicture(Format format, const BitmapView& view, const PictureMetadata& metadata,
                      const SourceCoding& coding, OutputFile& file, const EncodeOptions& options) {
-  (void)coding;
   switch (format) {
     case Format::kBmp:
-      return EncodeBmp(view, metadata, file);
+      return EncodeBmp(view, metadata, file, options.background);
     case Format::kJpeg:
-      return EncodeJpeg(view, metadata, file, options.jpeg_quality);
+      return EncodeJpeg(view, metadata, file,
+                        JpegWriteSettings{options.jpeg_quality,
+                                          coding.jpeg ? &*coding.jpeg : nullptr,
+                                          options.background});
     case Format::kPng:
       return EncodePng(view, metadata, coding.colour, file);
     case Format::kIco:
@@ -73,11 +76,7 @@ namespace wt {
 
 Result<Rect> CutJpegLosslessly(const ByteSource& jpeg, const Rect& box,
                                const PictureMetadata& metadata, OutputFile& file) {
-  (void)jpeg;
-  (void)box;
-  (void)metadata;
-  (void)file;
-  return Result<Rect>(StatusCode::kUnsupported, "lossless cuts are not built yet");
+  return CutJpegLosslesslyToFile(jpeg, box, metadata, file);
 }
 
 }  // namespace wt

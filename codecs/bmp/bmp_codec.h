@@ -19,7 +19,9 @@ namespace wt {
 bool HasBmpSignature(std::span<const uint8_t> head);
 
 // The picture as blue, green, red rows; a palette or masks resolved to the
-// colours they stand for, any fourth byte dropped. Everything read from the
+// colours they stand for. 16- and 32-bit bit fields with an alpha mask give
+// blue, green, red, alpha rows (unless every alpha is 0, or every one 255);
+// any other fourth byte is dropped. A palette of greys only sets the grey colour model. Everything read from the
 // file is checked before use, and a picture beyond the limits is refused
 // before its pixels exist. The metadata holds the file's resolution when
 // both of its pixels-per-metre values are positive; BMP holds nothing else
@@ -27,9 +29,11 @@ bool HasBmpSignature(std::span<const uint8_t> head);
 Result<Picture> DecodeBmp(const ByteSource& source, const Limits& limits);
 
 // Writes the view (54-byte headers, 24-bit bottom-up rows padded with
-// zeros) to the file; the caller commits it. The resolution goes into the
+// zeros) to the file; the caller commits it. Pixels with alpha are written
+// as they show over `background` (opaque). The resolution goes into the
 // pixels-per-metre fields when it fits them; an aspect only, or none, leaves
 // them 0.
-Status EncodeBmp(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file);
+Status EncodeBmp(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file,
+                 Colour background = kWhite);
 
 }  // namespace wt

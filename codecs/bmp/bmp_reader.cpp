@@ -99,8 +99,38 @@ Result<DibBitmap> DecodeRlePixels(const ByteSource& source, const DibHeader& hea
   return bitmap;
 }
 
-// The picture's colours as blue, green, red rows, top row first. 24-bit
-// rows are stored as the bitmap holds them: they are read straight in.
+// True when a 32-bit bitmap's fourth bytes make it partly transparent: some
+// is not 255 (else it is opaque), and some is not 0 (all 0 is a mask stated
+// and left empty).
+bool ShowsTransparency(const DibBitmap& dib) {
+  bool some_not_opaque = false;
+  bool some_not_clear = false;
+  for (int32_t y = 0; y < dib.Height(); ++y) {
+    const uint8_t* row = dib.Row(y);
+    for (int32_t x = 0; x < dib.Width(); ++x) {
+      const uint8_t alpha = row[4 * static_cast<size_t>(x) + 3];
+      some_not_opaque |= alpha != 255;
+      some_not_clear |= alpha != 0;
+    }
+    if (some_not_opaque && some_not_clear) return true;
+  }
+  return false;
+}
+
+// True when every colour of the palette is a grey.
+bool IsGreyPalette(const std::vector<Colour>& palette) {
+  return !palette.empty() && std::all_of(palette.begin(), palette.end(), [](Colour c) {
+    return RedOf(c) == GreenOf(c) && GreenOf(c) == BlueOf(c);
+  });
+}
+
+// The picture's colours as blue, green, red rows, top row first, or with
+// alpha as blue, green, red, alpha rows. 24-bit rows are stored as the
+// bitmap holds them: they are read straight in. Only bit fields with an
+// alpha mask give alpha (BI_RGB's fourth byte is unused, whatever it holds),
+// and not when every alpha is 255 (an opaque picture reads as one without a
+// mask) or, as browsers read them, when every alpha is 0: such files come
+// from writers that state a mask and leave it empty.
 Result<Bitmap> DecodePixels(const ByteSource& source, const DibHeader& header,
                             uint64_t pixel_offset, const std::vector<Colour>& palette,
                             const Limits& limits) {
@@ -113,7 +143,11 @@ Result<Bitmap> DecodePixels(const ByteSource& source, const DibHeader& header,
       rle ? DecodeRlePixels(source, header, pixel_offset, palette, limits)
           : ReadDibRows(source, pixel_offset, header, palette, limits);
   if (!dib.ok()) return dib.status();
-  Bitmap bitmap = ToBitmap(dib.value(), PixelFormat::kBgr24, limits.pages);
+  const bool alpha = header.compression == DibCompression::kBitfields &&
+                     header.masks.alpha != 0 && dib.value().BitsPerPixel() == 32 &&
+                     ShowsTransparency(dib.value());
+  Bitmap bitmap = ToBitmap(dib.value(), alpha ? PixelFormat::kBgra32 : PixelFormat::kBgr24,
+                           limits.pages);
   if (bitmap.empty()) return OutOfMemory(header.width, header.height);
   return bitmap;
 }
@@ -163,6 +197,10 @@ Result<Picture> DecodeBmpPicture(const ByteSource& source, const Limits& limits)
   Result<Bitmap> pixels = DecodePixels(source, header, pixel_offset, palette, limits);
   if (!pixels.ok()) return pixels.status();
   picture.pixels = std::move(pixels.value());
+  picture.coding.colour.alpha = picture.pixels.format() == PixelFormat::kBgra32;
+  if (header.bits_per_pixel <= 8 && IsGreyPalette(palette)) {
+    picture.coding.colour.kind = ColourModel::Kind::kGrey;
+  }
   return picture;
 }
 

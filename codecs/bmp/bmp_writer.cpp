@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/compositing.h"
+
 namespace wt {
 namespace {
 
@@ -48,19 +50,27 @@ std::array<uint8_t, kHeadersSize> Headers(const BitmapView& view, uint32_t image
 
 // Picture row y as a stored row: blue, green, red of each pixel, then zeros
 // up to the stride (the buffer starts zeroed and padding is never written).
-void StoreRow(const BitmapView& view, int32_t y, uint8_t* to) {
+// A pixel with alpha is stored as it shows over the background, so the
+// colour under alpha 0 never reaches the file.
+void StoreRow(const BitmapView& view, int32_t y, Colour background, uint8_t* to) {
   const uint8_t* from = view.Row(y);
   const auto width = static_cast<size_t>(view.width);
   if (view.format == PixelFormat::kBgr24) {
     std::copy_n(from, width * 3, to);
     return;
   }
-  for (size_t x = 0; x < width; ++x, from += 4, to += 3) std::copy_n(from, 3, to);
+  for (size_t x = 0; x < width; ++x, from += 4, to += 3) {
+    const Colour shown = CompositeOver(from, background);
+    to[0] = BlueOf(shown);
+    to[1] = GreenOf(shown);
+    to[2] = RedOf(shown);
+  }
 }
 
 }  // namespace
 
-Status EncodeBmp(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file) {
+Status EncodeBmp(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file,
+                 Colour background) {
   if (view.pixels == nullptr || view.width <= 0 || view.height <= 0) {
     return {StatusCode::kWriteFailed, "BMP: no pixels to write"};
   }
@@ -82,7 +92,9 @@ Status EncodeBmp(const BitmapView& view, const PictureMetadata& metadata, Output
   int32_t y = view.height - 1;
   while (y >= 0) {
     size_t rows = 0;
-    for (; rows < batch_rows && y >= 0; ++rows, --y) StoreRow(view, y, &batch[rows * stride]);
+    for (; rows < batch_rows && y >= 0; ++rows, --y) {
+      StoreRow(view, y, background, &batch[rows * stride]);
+    }
     if (!file.Write(batch.data(), rows * stride)) return write_failed;
   }
   return Status::Ok();

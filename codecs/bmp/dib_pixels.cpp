@@ -44,6 +44,19 @@ void ConvertBitfieldRow(const uint8_t* from, uint8_t* to, int32_t width,
   }
 }
 
+// 16-bit pixels with an alpha mask to blue, green, red, alpha.
+void ConvertBitfield16Row(const uint8_t* from, uint8_t* to, int32_t width,
+                          const DibMasks& masks) {
+  const Channel red(masks.red), green(masks.green), blue(masks.blue), alpha(masks.alpha);
+  for (int32_t x = 0; x < width; ++x, from += 2, to += 4) {
+    const uint32_t pixel = Get16(from);
+    to[0] = blue.Of(pixel);
+    to[1] = green.Of(pixel);
+    to[2] = red.Of(pixel);
+    to[3] = alpha.Of(pixel);
+  }
+}
+
 // 2-bit indices to one byte each.
 void Expand2BitRow(const uint8_t* from, uint8_t* to, int32_t width) {
   for (int32_t x = 0; x < width; ++x) {
@@ -52,9 +65,11 @@ void Expand2BitRow(const uint8_t* from, uint8_t* to, int32_t width) {
 }
 
 // The depth of the bitmap the rows are read into: the file's own, except 2
-// bits, read as 8. 32-bit bit fields other than blue, green and red bytes
-// are converted to blue, green, red and alpha bytes, still 32 bits.
+// bits, read as 8, and 16 bits with an alpha mask, read as 32. 32-bit bit
+// fields other than blue, green, red and alpha bytes are converted to
+// those, still 32 bits.
 int DibBitmapDepth(const DibHeader& header) {
+  if (header.bits_per_pixel == 16 && header.masks.alpha != 0) return 32;
   return header.bits_per_pixel == 2 ? 8 : header.bits_per_pixel;
 }
 
@@ -123,8 +138,10 @@ Result<DibBitmap> ReadDibRows(const ByteSource& source, uint64_t pixel_offset,
                         limits.pages);
   if (bitmap.empty()) return OutOfMemory(header.width, header.height);
 
-  const bool same_layout = depth == header.bits_per_pixel &&
-                           (depth != 32 || IsBgrBytes(header.masks));
+  const bool same_layout =
+      depth == header.bits_per_pixel &&
+      (depth != 32 || (IsBgrBytes(header.masks) &&
+                       (header.masks.alpha == 0 || header.masks.alpha == 0xFF000000)));
   const auto height = static_cast<uint32_t>(header.height);
   if (same_layout) {
     // The file's rows are the bitmap's rows, in the same order.
@@ -141,6 +158,8 @@ Result<DibBitmap> ReadDibRows(const ByteSource& source, uint64_t pixel_offset,
       uint8_t* to = bitmap.Pixels() + size_t{i} * bitmap.Stride();
       if (header.bits_per_pixel == 2) {
         Expand2BitRow(row.data(), to, header.width);
+      } else if (header.bits_per_pixel == 16) {
+        ConvertBitfield16Row(row.data(), to, header.width, header.masks);
       } else {
         ConvertBitfieldRow(row.data(), to, header.width, header.masks);
       }

@@ -16,7 +16,8 @@ namespace wt {
 
 // Reads header.height rows of the header's width and depth, padded to 4
 // bytes, from `pixel_offset` into a new bitmap with the header's row order
-// and the palette. Rows of the bitmap's own layout are read straight into
+// and the palette; 16-bit rows with an alpha mask become 32-bit blue, green,
+// red, alpha pixels. Rows of the bitmap's own layout are read straight into
 // its memory. kTooLarge when the picture is beyond the limits (checked
 // before any pixel memory is had); kDamaged when the rows are not all in the
 // source or a pixel indexes past the palette.

@@ -9,6 +9,7 @@
 #include "core/limits.h"
 #include "core/picture.h"
 #include "core/picture_metadata.h"
+#include "core/source_coding.h"
 #include "core/status.h"
 #include "platform/output_file.h"
 
@@ -28,14 +29,29 @@ bool HasJpegSignature(std::span<const uint8_t> head);
 // warning, the rows no data reach copied rather than decoded; a library
 // error is the cause, "JPEG: " and the library's text. The metadata holds
 // the JFIF density (or EXIF's resolution where JFIF states none), an RGB ICC
-// profile and the EXIF orientation.
+// profile and the EXIF orientation; the coding holds the file's colour space,
+// sampling factors and quantization tables (a grey file: the grey model).
 Result<Picture> DecodeJpeg(const ByteSource& source, const Limits& limits);
 
-// Writes the view's blue, green, red samples as a JFIF file at the quality
-// given (0..100) with the library's defaults otherwise (4:2:0 colour), with
-// the JFIF density, an APP1 holding only the orientation and the ICC
-// profile of the metadata; the caller commits the file. A library error
-// (a failed write, a side above 65500) is the cause.
+// How a JPEG is written: at `quality` (0..100) with the library's defaults
+// otherwise (4:2:0 colour), or, given the coding of a source JPEG that maps
+// onto a JFIF file (grey or YCbCr), with the source's quantization tables
+// and sampling factors and Huffman tables made for the picture; a grey
+// source stays one grey component while the pixels are all grey. Pixels
+// with alpha are written as they show over `background` (opaque).
+struct JpegWriteSettings {
+  int quality = 100;
+  const JpegCoding* coding = nullptr;  // the source's, when it was a JPEG
+  Colour background = kWhite;
+};
+
+// Writes the view as a JFIF file as the settings say, with the JFIF
+// density, an APP1 holding only the orientation and the ICC profile of the
+// metadata; the caller commits the file. A library error (a failed write, a
+// side above 65500) is the cause.
+Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file,
+                  const JpegWriteSettings& settings);
+// The same at a quality, for pictures that did not come from a JPEG.
 Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file,
                   int quality);
 

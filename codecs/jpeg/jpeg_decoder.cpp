@@ -10,6 +10,7 @@
 
 #include "codecs/jpeg/jpeg_byte_source.h"
 #include "codecs/jpeg/jpeg_codec.h"
+#include "codecs/jpeg/jpeg_coding.h"
 #include "codecs/jpeg/jpeg_errors.h"
 #include "codecs/jpeg/jpeg_metadata.h"
 #include "codecs/jpeg/jpeg_row_writer.h"
@@ -31,6 +32,7 @@ struct JpegDecodeContext {
   JpegRowWriter* row_writer = nullptr;  // in the decompressor's image pool
   JpegIccProfile icc_profile;
   PictureMetadata metadata;
+  JpegCoding coding;
   Bitmap pixels;
 
   JpegDecodeContext() = default;
@@ -183,6 +185,7 @@ JpegOutcome DecodeInContext(JpegDecodeContext& context, const ByteSource& source
   jpeg_start_decompress(&decompressor);
   // Nothing here can jump; the saved segments go with the finish.
   context.metadata = ReadJpegMetadata(decompressor, context.icc_profile);
+  context.coding = ReadJpegCoding(decompressor);
   context.pixels = Bitmap::Create(static_cast<int32_t>(decompressor.output_width),
                                   static_cast<int32_t>(decompressor.output_height),
                                   PixelFormat::kBgr24, limits.pages);
@@ -257,6 +260,10 @@ Result<Picture> DecodeJpeg(const ByteSource& source, const Limits& limits) {
   Picture picture;
   picture.pixels = std::move(context.pixels);
   picture.metadata = std::move(context.metadata);
+  if (context.coding.colour_space == JpegCoding::ColourSpace::kGrey) {
+    picture.coding.colour.kind = ColourModel::Kind::kGrey;
+  }
+  picture.coding.jpeg = std::move(context.coding);
   picture.warnings = std::move(context.report.warnings);
   return picture;
 }

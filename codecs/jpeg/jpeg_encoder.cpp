@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -6,10 +7,11 @@
 
 #include <jpeglib.h>
 
-#include "codecs/exif/exif_writer.h"
 #include "codecs/jpeg/jpeg_codec.h"
+#include "codecs/jpeg/jpeg_coding.h"
 #include "codecs/jpeg/jpeg_errors.h"
 #include "codecs/jpeg/jpeg_metadata.h"
+#include "core/compositing.h"
 
 namespace wt {
 namespace {
@@ -32,7 +34,7 @@ struct JpegEncodeContext {
   jpeg_compress_struct compressor{};
   jpeg_error_mgr error_manager{};
   JpegErrorReport report;  // client_data: where JpegErrorExit lands
-  std::vector<uint8_t> exif_segment;  // empty for no orientation
+  std::vector<JpegSegment> segments;  // the metadata's, after the JFIF header
   // One row in the library's sample order, for rows it cannot take as they
   // are; null when every row can be.
   std::unique_ptr<uint8_t[]> scratch;
@@ -45,30 +47,122 @@ struct JpegEncodeContext {
   ~JpegEncodeContext() { jpeg_destroy_compress(&compressor); }
 };
 
-bool RowsTakenAsTheyAre(const BitmapView& view) {
-  return kTakesBgrRows && view.format == PixelFormat::kBgr24;
+// What the rows become: three samples a pixel, or one grey sample.
+struct RowPlan {
+  JpegCodingUse use = JpegCodingUse::kNone;
+  Colour background = kWhite;  // under a pixel with alpha
+  bool grey() const { return use == JpegCodingUse::kGrey; }
+  int components() const { return grey() ? 1 : 3; }
+};
+
+bool RowsTakenAsTheyAre(const BitmapView& view, const RowPlan& plan) {
+  return kTakesBgrRows && view.format == PixelFormat::kBgr24 && !plan.grey();
+}
+
+// The blue, green, red a pixel shows: its own, or with alpha, as it shows
+// over the background, so the colour under alpha 0 never reaches the file.
+inline void ShownPixel(const uint8_t* pixel, PixelFormat format, Colour background,
+                       uint8_t bgr[3]) {
+  if (format == PixelFormat::kBgra32) {
+    const Colour shown = CompositeOver(pixel, background);
+    bgr[0] = BlueOf(shown);
+    bgr[1] = GreenOf(shown);
+    bgr[2] = RedOf(shown);
+  } else {
+    bgr[0] = pixel[0];
+    bgr[1] = pixel[1];
+    bgr[2] = pixel[2];
+  }
+}
+
+// True when every pixel shows a grey (red = green = blue): only then does a
+// grey source's one component hold the picture whole.
+bool ShowsOnlyGrey(const BitmapView& view, Colour background) {
+  const auto step = static_cast<size_t>(view.bytes_per_pixel());
+  for (int32_t y = 0; y < view.height; ++y) {
+    const uint8_t* pixel = view.Row(y);
+    for (int32_t x = 0; x < view.width; ++x, pixel += step) {
+      uint8_t bgr[3];
+      ShownPixel(pixel, view.format, background, bgr);
+      if (bgr[0] != bgr[1] || bgr[1] != bgr[2]) return false;
+    }
+  }
+  return true;
 }
 
 // Picture row y as the library takes it: the view's own row when its
-// samples are what the library reads, else its blue, green and red moved
-// into the scratch row in the library's order (a fourth byte dropped).
-JSAMPROW Scanline(const BitmapView& view, int32_t y, uint8_t* scratch) {
+// samples are what the library reads, else the shown samples moved into the
+// scratch row in the library's order (or its one grey sample).
+JSAMPROW Scanline(const BitmapView& view, int32_t y, const RowPlan& plan, uint8_t* scratch) {
   const uint8_t* row = view.Row(y);
   // The library only reads its input rows.
   if (scratch == nullptr) return const_cast<JSAMPLE*>(row);
   const auto step = static_cast<size_t>(view.bytes_per_pixel());
-  for (size_t x = 0; x < static_cast<size_t>(view.width); ++x, row += step) {
-    scratch[3 * x + kBlueAt] = row[0];
-    scratch[3 * x + 1] = row[1];
-    scratch[3 * x + 2 - kBlueAt] = row[2];
+  const auto width = static_cast<size_t>(view.width);
+  uint8_t bgr[3];
+  if (plan.grey()) {
+    for (size_t x = 0; x < width; ++x, row += step) {
+      ShownPixel(row, view.format, plan.background, bgr);
+      scratch[x] = bgr[1];
+    }
+    return scratch;
+  }
+  for (size_t x = 0; x < width; ++x, row += step) {
+    ShownPixel(row, view.format, plan.background, bgr);
+    scratch[3 * x + kBlueAt] = bgr[0];
+    scratch[3 * x + 1] = bgr[1];
+    scratch[3 * x + 2 - kBlueAt] = bgr[2];
   }
   return scratch;
+}
+
+// Huffman tables made for the picture need every coefficient of it held
+// at once; a bigger picture gets the standard tables (some 6% larger).
+constexpr uint64_t kMaxOptimizedCoefficientBytes = uint64_t{512} << 20;
+
+// Bytes of all the coefficients of the compressor's picture: 128 a block.
+uint64_t CoefficientBytes(const jpeg_compress_struct& compressor) {
+  int max_h = 1;
+  int max_v = 1;
+  for (int i = 0; i < compressor.num_components; ++i) {
+    max_h = std::max(max_h, compressor.comp_info[i].h_samp_factor);
+    max_v = std::max(max_v, compressor.comp_info[i].v_samp_factor);
+  }
+  const auto blocks = [](uint64_t pixels, int factor, int max_factor) {
+    const uint64_t samples = (pixels * static_cast<uint64_t>(factor) + max_factor - 1) /
+                             static_cast<uint64_t>(max_factor);
+    return (samples + DCTSIZE - 1) / DCTSIZE;
+  };
+  uint64_t total = 0;
+  for (int i = 0; i < compressor.num_components; ++i) {
+    const jpeg_component_info& info = compressor.comp_info[i];
+    total += blocks(compressor.image_width, info.h_samp_factor, max_h) *
+             blocks(compressor.image_height, info.v_samp_factor, max_v);
+  }
+  return total * DCTSIZE2 * sizeof(JCOEF);
+}
+
+// The source's tables and sampling, or the quality with the library's
+// defaults (4:2:0 colour).
+void SetCoding(jpeg_compress_struct* compressor, const RowPlan& plan,
+               const JpegWriteSettings& settings) {
+  jpeg_set_defaults(compressor);
+  if (plan.use == JpegCodingUse::kNone) {
+    jpeg_set_quality(compressor, settings.quality, FALSE);
+    return;
+  }
+  ApplyJpegCoding(compressor, *settings.coding);
+  // Huffman tables made for the picture: the same coefficients in fewer
+  // bytes than the standard tables give, for holding them all at once.
+  compressor->optimize_coding =
+      CoefficientBytes(*compressor) <= kMaxOptimizedCoefficientBytes ? TRUE : FALSE;
 }
 
 // The only recovery point of the encode. False after a library error, whose
 // message the report holds.
 bool Compress(JpegEncodeContext& context, std::FILE* stream, const BitmapView& view,
-              const PictureMetadata& metadata, int quality) {
+              const PictureMetadata& metadata, const JpegWriteSettings& settings,
+              const RowPlan& plan) {
   jpeg_compress_struct& compressor = context.compressor;
   compressor.err = JpegEncoderErrors(&context.error_manager);
   compressor.client_data = &context.report;
@@ -78,39 +172,57 @@ bool Compress(JpegEncodeContext& context, std::FILE* stream, const BitmapView& v
   // A negative side becomes a huge one, which the library refuses.
   compressor.image_width = static_cast<JDIMENSION>(view.width);
   compressor.image_height = static_cast<JDIMENSION>(view.height);
-  compressor.input_components = 3;
-  compressor.in_color_space = kRowColourSpace;
-  jpeg_set_defaults(&compressor);
-  jpeg_set_quality(&compressor, quality, FALSE);
+  compressor.input_components = plan.components();
+  compressor.in_color_space = plan.grey() ? JCS_GRAYSCALE : kRowColourSpace;
+  SetCoding(&compressor, plan, settings);
   SetJpegDensity(&compressor, metadata.resolution);
   jpeg_start_compress(&compressor, TRUE);
-  WriteJpegMetadata(&compressor, metadata, context.exif_segment);
+  WriteJpegMetadata(&compressor, context.segments);
   // Started, so both sides are within 1..65500.
   for (JDIMENSION line = 0; line < compressor.image_height; ++line) {
-    JSAMPROW rows[1] = {Scanline(view, static_cast<int32_t>(line), context.scratch.get())};
+    JSAMPROW rows[1] = {
+        Scanline(view, static_cast<int32_t>(line), plan, context.scratch.get())};
     jpeg_write_scanlines(&compressor, rows, 1);
   }
   jpeg_finish_compress(&compressor);
   return true;
 }
 
+RowPlan PlanRows(const BitmapView& view, const JpegWriteSettings& settings) {
+  RowPlan plan;
+  plan.background = settings.background;
+  if (settings.coding != nullptr) plan.use = UsableJpegCoding(*settings.coding);
+  // A grey source whose trimmed pixels gained colour (none do today, but a
+  // coloured background under alpha could) keeps its colour instead.
+  if (plan.grey() && !ShowsOnlyGrey(view, settings.background)) plan.use = JpegCodingUse::kNone;
+  return plan;
+}
+
 }  // namespace
 
 Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file,
-                  int quality) {
+                  const JpegWriteSettings& settings) {
   if (file.Stream() == nullptr) {
     return Status(StatusCode::kWriteFailed, "JPEG: the output is not open");
   }
+  const RowPlan plan = PlanRows(view, settings);
   JpegEncodeContext context;
-  context.exif_segment = OrientationExifSegment(metadata.orientation);
-  if (!RowsTakenAsTheyAre(view) && view.width > 0) {
+  context.segments = JpegMetadataSegments(metadata);
+  if (!RowsTakenAsTheyAre(view, plan) && view.width > 0) {
     context.scratch.reset(new (std::nothrow) uint8_t[static_cast<size_t>(view.width) * 3]);
     if (!context.scratch) return Status(StatusCode::kTooLarge, "JPEG: no memory for a row");
   }
-  if (!Compress(context, file.Stream(), view, metadata, quality)) {
+  if (!Compress(context, file.Stream(), view, metadata, settings, plan)) {
     return JpegErrorStatus(context.report, StatusCode::kWriteFailed);
   }
   return Status::Ok();
+}
+
+Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file,
+                  int quality) {
+  JpegWriteSettings settings;
+  settings.quality = quality;
+  return EncodeJpeg(view, metadata, file, settings);
 }
 
 }  // namespace wt

@@ -1,5 +1,7 @@
 #include "codecs/jpeg/jpeg_metadata.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <span>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <jpeglib.h>
 
 #include "codecs/exif/exif_reader.h"
+#include "codecs/exif/exif_writer.h"
 
 namespace wt {
 namespace {
@@ -87,15 +90,53 @@ bool FitsJpegIccSegments(size_t size) {
   return size > 0 && size <= kIccBytesPerSegment * kMaxIccSegments;
 }
 
-void WriteJpegMetadata(jpeg_compress_struct* compressor, const PictureMetadata& metadata,
-                       const std::vector<uint8_t>& exif_segment) {
-  if (!exif_segment.empty()) {
-    jpeg_write_marker(compressor, kExifMarker, exif_segment.data(),
-                      static_cast<unsigned int>(exif_segment.size()));
+std::vector<JpegSegment> JpegMetadataSegments(const PictureMetadata& metadata) {
+  std::vector<JpegSegment> segments;
+  std::vector<uint8_t> exif = OrientationExifSegment(metadata.orientation);
+  if (!exif.empty()) segments.push_back({kExifMarker, std::move(exif)});
+  const std::vector<uint8_t>& icc = metadata.icc_profile;
+  if (!FitsJpegIccSegments(icc.size())) return segments;
+  static constexpr uint8_t kIccName[] = "ICC_PROFILE";  // with its NUL: 12 bytes
+  const size_t count = (icc.size() + kIccBytesPerSegment - 1) / kIccBytesPerSegment;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t start = i * kIccBytesPerSegment;
+    const size_t length = std::min(kIccBytesPerSegment, icc.size() - start);
+    JpegSegment segment{kIccMarker, {}};
+    segment.payload.reserve(sizeof kIccName + 2 + length);
+    segment.payload.assign(kIccName, kIccName + sizeof kIccName);
+    segment.payload.push_back(static_cast<uint8_t>(i + 1));  // numbered from 1
+    segment.payload.push_back(static_cast<uint8_t>(count));
+    segment.payload.insert(segment.payload.end(), icc.begin() + static_cast<ptrdiff_t>(start),
+                           icc.begin() + static_cast<ptrdiff_t>(start + length));
+    segments.push_back(std::move(segment));
   }
-  if (FitsJpegIccSegments(metadata.icc_profile.size())) {
-    jpeg_write_icc_profile(compressor, metadata.icc_profile.data(),
-                           static_cast<unsigned int>(metadata.icc_profile.size()));
+  return segments;
+}
+
+std::vector<uint8_t> JfifSegmentPayload(const Resolution& resolution) {
+  JfifDensity density;  // the library's default: aspect 1:1
+  if (!JfifDensityOf(resolution, &density)) density = JfifDensity{};
+  return {'J',
+          'F',
+          'I',
+          'F',
+          0,
+          1,  // version 1.01
+          1,
+          density.unit,
+          static_cast<uint8_t>(density.x >> 8),
+          static_cast<uint8_t>(density.x),
+          static_cast<uint8_t>(density.y >> 8),
+          static_cast<uint8_t>(density.y),
+          0,  // no thumbnail
+          0};
+}
+
+void WriteJpegMetadata(jpeg_compress_struct* compressor,
+                       const std::vector<JpegSegment>& segments) {
+  for (const JpegSegment& segment : segments) {
+    jpeg_write_marker(compressor, segment.marker, segment.payload.data(),
+                      static_cast<unsigned int>(segment.payload.size()));
   }
 }
 

@@ -46,10 +46,25 @@ void SetJpegDensity(jpeg_compress_struct* compressor, const Resolution& resoluti
 // 255 segments of 65519 bytes.
 bool FitsJpegIccSegments(size_t size);
 
-// Writes the EXIF segment (the orientation alone) and the ICC profile; call
-// after jpeg_start_compress, before the first scanline. `exif_segment` comes
-// from OrientationExifSegment (empty for none).
-void WriteJpegMetadata(jpeg_compress_struct* compressor, const PictureMetadata& metadata,
-                       const std::vector<uint8_t>& exif_segment);
+// One marker segment: the marker code (JPEG_APP0 + n) and its payload.
+struct JpegSegment {
+  int marker = 0;
+  std::vector<uint8_t> payload;
+};
+
+// The segments a written JPEG carries after its JFIF header: an APP1
+// holding only the orientation (none for the normal one), then the ICC
+// profile in APP2 segments split as libjpeg splits them (none when there is
+// no profile or it does not fit). Every JPEG writer puts exactly these.
+std::vector<JpegSegment> JpegMetadataSegments(const PictureMetadata& metadata);
+
+// The JFIF APP0 payload the library writes for the density SetJpegDensity
+// sets (version 1.01, no thumbnail).
+std::vector<uint8_t> JfifSegmentPayload(const Resolution& resolution);
+
+// Writes the segments; call after jpeg_start_compress, before the first
+// scanline.
+void WriteJpegMetadata(jpeg_compress_struct* compressor,
+                       const std::vector<JpegSegment>& segments);
 
 }  // namespace wt

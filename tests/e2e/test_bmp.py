@@ -103,6 +103,42 @@ def hostile_files():
     ]
 
 
+def alpha_bmp(width, height, pixels_bgra):
+    """A 32-bit BMP with an alpha mask (BI_ALPHABITFIELDS), bottom-up, from
+    rows of (blue, green, red, alpha) pixels, top row first."""
+    data = b"".join(bytes(c for p in row for c in p) for row in reversed(pixels_bgra))
+    masks = struct.pack("<4I", 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 6, len(data), 2835, 2835, 0, 0)
+    offset = 14 + len(info) + len(masks)
+    return struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset) + info + masks + data
+
+
+class BmpAlphaTest(TempDirTestCase):
+
+    def test_alpha_is_flattened_over_white_and_the_hidden_colour_never_shows(self):
+        # Black under alpha 0 everywhere but an opaque red square and a blue
+        # pixel at alpha 128 (over white: 127, 127, 255).
+        rows = [[(0, 0, 0, 0)] * 8 for _ in range(6)]
+        for y in (2, 3):
+            for x in (3, 4):
+                rows[y][x] = (0, 0, 255, 255)
+        rows[2][5] = (255, 0, 0, 128)
+        # Read by content: a BMP named .jpg is written as a JPEG.
+        for name in ("alpha.bmp", "alpha.jpg"):
+            with self.subTest(name=name):
+                with open(self.path(name), "wb") as f:
+                    f.write(alpha_bmp(8, 6, rows))
+                result = run([name], cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                _, _, got = pixels(self.path("~" + name))
+                if name.endswith(".bmp"):
+                    self.assertIn((255, 0, 0), got)
+                    self.assertIn((127, 127, 255), got)
+                    self.assertLessEqual(set(got), {(255, 255, 255), (255, 0, 0), (127, 127, 255)})
+                else:
+                    self.assertGreater(min(sum(p) for p in got), 150)
+
+
 class BmpSuiteTest(TempDirTestCase):
 
     def trim(self, folder, name):

@@ -61,6 +61,30 @@ class JpegTrimTest(TempDirTestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assert_trimmed_jpeg(self.path("~" + name), source)
 
+    def test_a_jpeg_is_written_with_its_own_tables_and_sampling(self):
+        # Grain in a white frame, so the trim has a margin to take.
+        inner = Image.merge("RGB", [Image.effect_noise((80, 64), s) for s in (30, 50, 70)])
+        picture = Image.new("RGB", (WIDTH + 40, HEIGHT + 40), "white")
+        picture.paste(inner, (17, 13))
+        cases = [("q85-420.jpg", "RGB", {"quality": 85, "subsampling": 2}),
+                 ("q85-422.jpg", "RGB", {"quality": 85, "subsampling": 1}),
+                 ("q60-444.jpg", "RGB", {"quality": 60, "subsampling": 0}),
+                 ("grey.jpg", "L", {"quality": 85})]
+        for name, mode, options in cases:
+            with self.subTest(name=name):
+                picture.convert(mode).save(self.path(name), "JPEG", **options)
+                result = run([name], cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with Image.open(self.path(name)) as source, \
+                        Image.open(self.path("~" + name)) as written:
+                    # Trimmed (ringing around the grain keeps a few pixels).
+                    self.assertLess(written.size[0] * written.size[1], 96 * 80)
+                    self.assertEqual(written.mode, source.mode)  # grey stays grey
+                    self.assertEqual(written.quantization, source.quantization)
+                    # Each component's sampling factors and table, in order.
+                    self.assertEqual([c[1:] for c in written.layer],
+                                     [c[1:] for c in source.layer])
+
     def test_png_named_jpg_is_read_by_content(self):
         data = white_with_mark(WIDTH, HEIGHT, MARK, (0, 90, 200))
         save_rgb(self.path("real.png"), WIDTH, HEIGHT, data, "PNG")

@@ -91,7 +91,8 @@ Rgba ReadReferencePng(const std::filesystem::path& path) {
   return result;
 }
 
-// Compares every pixel the reference shows opaque, each channel within
+// Compares every pixel's alpha (255 without an alpha channel) and the
+// colour of every pixel the reference shows opaque, each channel within
 // `tolerance`; returns how many differ and reports the first.
 int CountDifferences(const BitmapView& bitmap, const Rgba& reference, int tolerance) {
   auto near = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
@@ -99,6 +100,14 @@ int CountDifferences(const BitmapView& bitmap, const Rgba& reference, int tolera
   for (int y = 0; y < reference.height; ++y) {
     for (int x = 0; x < reference.width; ++x) {
       const uint8_t* want = &reference.pixels[4 * (static_cast<size_t>(y) * reference.width + x)];
+      const int alpha = bitmap.format == PixelFormat::kBgra32 ? bitmap.Row(y)[4 * x + 3] : 255;
+      if (!near(alpha, want[3])) {
+        if (differences++ == 0) {
+          ADD_FAILURE() << "first difference at (" << x << ", " << y << "): alpha " << alpha
+                        << ", want " << int(want[3]);
+        }
+        continue;
+      }
       if (want[3] != 255) continue;
       const Colour got = bitmap.ColourAt(x, y);
       if (!near(RedOf(got), want[0]) || !near(GreenOf(got), want[1]) ||
@@ -118,10 +127,14 @@ void ExpectMatchesReference(const Result<Picture>& picture, const std::string& r
                             int tolerance = 0) {
   ASSERT_TRUE(picture.ok()) << picture.status().cause();
   const Bitmap& bitmap = picture.value().pixels;
-  EXPECT_EQ(bitmap.format(), PixelFormat::kBgr24);
   EXPECT_FALSE(picture.value().keep_whole);
   const Rgba reference = ReadReferencePng(CorpusDir() / kSuite / "html" / reference_name);
   ASSERT_GT(reference.width, 0) << "reference " << reference_name << " unreadable";
+  // Alpha comes with a reference that has some; an opaque one gets none.
+  bool transparent = false;
+  for (size_t i = 3; i < reference.pixels.size(); i += 4) transparent |= reference.pixels[i] != 255;
+  EXPECT_EQ(bitmap.format(), transparent ? PixelFormat::kBgra32 : PixelFormat::kBgr24);
+  EXPECT_EQ(picture.value().coding.colour.alpha, transparent);
   ASSERT_EQ(bitmap.width(), reference.width);
   ASSERT_EQ(bitmap.height(), reference.height);
   EXPECT_EQ(CountDifferences(bitmap.View(), reference, tolerance), 0);
@@ -494,15 +507,74 @@ TEST(BmpReaderBitfields, SixteenBitMasksGiveTheirColours) {
             (std::vector<Colour>{MakeColour(132, 132, 132)}));
 }
 
-TEST(BmpReaderBitfields, AlphaBitfieldsGiveTheirColoursWithoutTheAlpha) {
-  // BI_ALPHABITFIELDS with red, green, blue, alpha in that byte order.
-  const Result<Picture> picture = Decode(BuildBmp(
-      {.width = 1, .height = 1, .bits = 32, .compression = 6,
-       .masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},
-       .pixels = {0x10, 0x20, 0x30, 0x40}}));
-  const Bitmap& pixels = PixelsOf(picture);
-  ASSERT_EQ(pixels.format(), PixelFormat::kBgr24);
-  EXPECT_EQ(ColoursOf(pixels), (std::vector<Colour>{MakeColour(0x10, 0x20, 0x30)}));
+// Alpha only from a stated alpha mask, and not when every alpha is 0 or
+// every one 255; BI_RGB's fourth byte is never alpha.
+TEST(BmpReaderBitfields, AlphaComesFromAnAlphaMaskOnly) {
+  struct Case {
+    const char* name;
+    DibLayout layout;
+    PixelFormat format;
+    std::vector<uint32_t> bgra;  // 0xAARRGGBB per pixel, alpha 0xFF when opaque
+  };
+  const Case cases[] = {
+      {"alpha bit fields, red byte first",
+       {.width = 2, .height = 1, .bits = 32, .compression = 6,
+        .masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},
+        .pixels = {0x10, 0x20, 0x30, 0x40, 0x10, 0x20, 0x30, 0x00}},
+       PixelFormat::kBgra32,
+       {0x40102030, 0x00102030}},
+      {"16-bit 4-4-4-4",
+       {.width = 1, .height = 1, .bits = 16, .compression = 6,
+        .masks = {0x0F00, 0x00F0, 0x000F, 0xF000},
+        .pixels = {0x21, 0x83, 0, 0}},
+       PixelFormat::kBgra32,
+       {0x88332211}},
+      {"a stated mask with every alpha 0",
+       {.width = 1, .height = 1, .bits = 32, .compression = 6,
+        .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+        .pixels = {0x30, 0x20, 0x10, 0x00}},
+       PixelFormat::kBgr24,
+       {0xFF102030}},
+      {"a stated mask with every alpha 255",
+       {.width = 1, .height = 1, .bits = 32, .compression = 6,
+        .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+        .pixels = {0x30, 0x20, 0x10, 0xFF}},
+       PixelFormat::kBgr24,
+       {0xFF102030}},
+      {"BI_RGB with a fourth byte",
+       {.width = 1, .height = 1, .bits = 32, .pixels = {0x30, 0x20, 0x10, 0x80}},
+       PixelFormat::kBgr24,
+       {0xFF102030}},
+  };
+  for (const Case& c : cases) {
+    const Result<Picture> picture = Decode(BuildBmp(c.layout));
+    ASSERT_TRUE(picture.ok()) << c.name << ": " << picture.status().cause();
+    const Bitmap& pixels = picture.value().pixels;
+    ASSERT_EQ(pixels.format(), c.format) << c.name;
+    EXPECT_EQ(picture.value().coding.colour.alpha, c.format == PixelFormat::kBgra32);
+    std::vector<uint32_t> got;
+    for (int32_t x = 0; x < pixels.width(); ++x) {
+      const uint8_t* p = pixels.Row(0) + x * BytesPerPixel(pixels.format());
+      const uint32_t alpha = pixels.format() == PixelFormat::kBgra32 ? p[3] : 0xFF;
+      got.push_back(alpha << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
+    }
+    EXPECT_EQ(got, c.bgra) << c.name;
+  }
+}
+
+// A palette of greys only is a grey picture; one colour in it is not.
+TEST(BmpReader, GreyPaletteSetsTheGreyModel) {
+  const std::vector<Colour> greys = {MakeColour(0, 0, 0), MakeColour(128, 128, 128)};
+  const std::vector<Colour> mixed = {MakeColour(0, 0, 0), MakeColour(128, 128, 129)};
+  for (const auto& [palette, kind] :
+       {std::pair{greys, ColourModel::Kind::kGrey}, std::pair{mixed, ColourModel::Kind::kRgb}}) {
+    const Result<Picture> picture =
+        Decode(BuildBmp({.width = 2, .height = 1, .bits = 8, .colours_used = 2,
+                         .palette = palette, .pixels = {0, 1, 0, 0}}));
+    ASSERT_TRUE(picture.ok());
+    EXPECT_EQ(picture.value().coding.colour.kind, kind);
+  }
+  EXPECT_EQ(Decode(Small24()).value().coding.colour.kind, ColourModel::Kind::kRgb);
 }
 
 TEST(BmpReader, BottomUpPalettedRowsComeOutTopRowFirst) {

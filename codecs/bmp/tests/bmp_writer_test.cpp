@@ -16,12 +16,13 @@ using testing::ReadFileBytes;
 using testing::TempFolder;
 
 // The bytes EncodeBmp writes for the view, through a committed file.
-std::vector<uint8_t> Encoded(const BitmapView& view, const PictureMetadata& metadata = {}) {
+std::vector<uint8_t> Encoded(const BitmapView& view, const PictureMetadata& metadata = {},
+                             Colour background = kWhite) {
   TempFolder folder;
   const std::string path = folder.Path("out.bmp");
   OutputFile file;
   EXPECT_TRUE(file.Open(path));
-  const Status status = EncodeBmp(view, metadata, file);
+  const Status status = EncodeBmp(view, metadata, file, background);
   EXPECT_TRUE(status.ok()) << status.cause();
   EXPECT_TRUE(file.Commit());
   return ReadFileBytes(path);
@@ -72,8 +73,8 @@ TEST(BmpWriter, HeadersAreExact) {
 }
 
 TEST(BmpWriter, EveryKindOfViewOfOnePictureWritesTheSameBytes) {
-  // 3 × 2 of distinct colours: as BGR24, as BGRA32 with fourth bytes set,
-  // and as a part of a larger bitmap whose other pixels are white.
+  // 3 × 2 of distinct colours: as BGR24, as opaque BGRA32, and as a part
+  // of a larger bitmap whose other pixels are white.
   Bitmap bgr = Bitmap::Create(3, 2, PixelFormat::kBgr24);
   Bitmap bgra = Bitmap::Create(3, 2, PixelFormat::kBgra32);
   Bitmap larger = Bitmap::Create(7, 5, PixelFormat::kBgr24);
@@ -86,7 +87,7 @@ TEST(BmpWriter, EveryKindOfViewOfOnePictureWritesTheSameBytes) {
                                   static_cast<uint8_t>(40 + x * y));
       SetPixel(bgr, x, y, c);
       SetPixel(bgra, x, y, c);
-      bgra.Row(y)[4 * x + 3] = 0xA5;
+      bgra.Row(y)[4 * x + 3] = 0xFF;
       SetPixel(larger, x + 2, y + 1, c);
     }
   }
@@ -98,6 +99,31 @@ TEST(BmpWriter, EveryKindOfViewOfOnePictureWritesTheSameBytes) {
   }
   EXPECT_EQ(Encoded(bgra.View()), expected);
   EXPECT_EQ(Encoded(larger.View().Part({2, 1, 3, 2})), expected);
+}
+
+// Pixels with alpha are stored as they show over the background: the
+// colour under alpha 0 never reaches the file.
+TEST(BmpWriter, AlphaIsFlattenedOverTheBackground) {
+  Bitmap bgra = Bitmap::Create(3, 1, PixelFormat::kBgra32);
+  const uint8_t alphas[] = {0, 128, 255};
+  for (int32_t x = 0; x < 3; ++x) {
+    SetPixel(bgra, x, 0, MakeColour(200, 40, 10));
+    bgra.Row(0)[4 * x + 3] = alphas[x];
+  }
+  struct Case {
+    Colour background;
+    std::vector<uint8_t> row;  // blue, green, red of each pixel, then padding
+  };
+  const Case cases[] = {
+      {kWhite, {255, 255, 255, 132, 147, 227, 10, 40, 200, 0, 0, 0}},
+      {MakeColour(0, 100, 50), {50, 100, 0, 30, 70, 100, 10, 40, 200, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> bytes = Encoded(bgra.View(), {}, c.background);
+    ASSERT_EQ(bytes.size(), 54u + 12);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 54, bytes.end()), c.row)
+        << std::hex << c.background;
+  }
 }
 
 TEST(BmpWriter, ResolutionGoesIntoThePixelsPerMetre) {

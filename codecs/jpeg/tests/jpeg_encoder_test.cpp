@@ -19,8 +19,8 @@ using test::Bytes;
 using test::Segment;
 
 // A picture of blue, green, red pixels in the middle of a larger bitmap of
-// noise, in either layout: what lies outside the view (its padding, the
-// columns and rows around it, a fourth byte) must not reach the file.
+// noise, in either layout (opaque: alpha 255): what lies outside the view
+// (its padding, the columns and rows around it) must not reach the file.
 class TestPicture {
  public:
   TestPicture(int32_t width, int32_t height, PixelFormat format = PixelFormat::kBgr24)
@@ -42,6 +42,7 @@ class TestPicture {
     pixel[0] = blue;
     pixel[1] = green;
     pixel[2] = red;
+    if (View().format == PixelFormat::kBgra32) pixel[3] = 255;
   }
   void PaintRow(int32_t y, uint8_t red, uint8_t green, uint8_t blue) {
     for (int32_t x = 0; x < width_; ++x) Paint(x, y, red, green, blue);
@@ -152,6 +153,52 @@ TEST_F(JpegEncoderTest, WritesWhatLibjpegMakesOfTheRowsTopFirst) {
             << width << "x" << height << " quality " << quality << " bytes per pixel "
             << BytesPerPixel(format);
       }
+    }
+  }
+}
+
+// Pixels with alpha are written as they show over the background: the
+// colour under alpha 0 never reaches the file. One colour over the whole
+// picture, so the decode gives it back within rounding.
+TEST_F(JpegEncoderTest, AlphaIsFlattenedOverTheBackground) {
+  struct Case {
+    uint8_t alpha;
+    Colour background;
+    Colour shown;
+  };
+  const Colour hidden = MakeColour(200, 40, 10);
+  const Case cases[] = {
+      {0, kWhite, kWhite},
+      {128, kWhite, MakeColour(227, 147, 132)},
+      {255, kWhite, hidden},
+      {0, MakeColour(0, 100, 50), MakeColour(0, 100, 50)},
+      {128, MakeColour(0, 100, 50), MakeColour(100, 70, 30)},
+  };
+  for (const Case& c : cases) {
+    Bitmap bitmap = Bitmap::Create(16, 16, PixelFormat::kBgra32);
+    for (int32_t y = 0; y < 16; ++y) {
+      for (int32_t x = 0; x < 16; ++x) {
+        uint8_t* p = bitmap.Row(y) + 4 * x;
+        p[0] = BlueOf(hidden);
+        p[1] = GreenOf(hidden);
+        p[2] = RedOf(hidden);
+        p[3] = c.alpha;
+      }
+    }
+    const std::string path = folder_.Path("~flat.jpg");
+    OutputFile file;
+    ASSERT_TRUE(file.Open(path));
+    JpegWriteSettings settings;
+    settings.background = c.background;
+    ASSERT_TRUE(EncodeJpeg(bitmap.View(), {}, file, settings).ok());
+    ASSERT_TRUE(file.Commit());
+    const Bytes bytes = test::ReadFileBytes(path);
+    const Result<Picture> decoded = DecodeJpeg(MemorySource(bytes), Limits{});
+    ASSERT_TRUE(decoded.ok());
+    const Colour got = decoded.value().pixels.View().ColourAt(7, 7);
+    for (int shift : {0, 8, 16}) {
+      EXPECT_NEAR(int((got >> shift) & 0xFF), int((c.shown >> shift) & 0xFF), 2)
+          << "alpha " << int(c.alpha) << " over " << std::hex << c.background << ": got " << got;
     }
   }
 }
