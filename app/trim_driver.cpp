@@ -89,9 +89,9 @@ PictureOutcome MeasurePicture(const Picture& picture, const TrimSettings& settin
         " (from its corners)");
   }
   const Rect whole{0, 0, pixels.width, pixels.height};
-  const std::optional<Rect> box = picture.keep_whole ? whole : FindTrimBox(pixels, *rule);
+  const std::optional<Rect> box = FindTrimBox(pixels, *rule);
   if (!box) return FailedAfter(std::move(outcome), kBlank, {});
-  if (*box == whole && !picture.keep_whole && settings.UsesDefaultRule()) {
+  if (*box == whole && settings.UsesDefaultRule()) {
     if (const std::optional<uint8_t> tolerance = NearWhiteTolerance(pixels)) {
       outcome.notes.push_back(
           "nothing trimmed: its margin is near-white, not pure white (try -t " +

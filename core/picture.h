@@ -18,9 +18,6 @@ struct Picture {
   // Notices about a picture that still loaded ("damaged JPEG data; the
   // missing part is filled"), for the user.
   std::vector<std::string> warnings;
-  // An icon is kept whole: its pixels are what it shows over black, and
-  // none of them counts as margin.
-  bool keep_whole = false;
 };
 
 }  // namespace wt

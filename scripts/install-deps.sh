@@ -8,7 +8,7 @@ packages=(
   libpng-dev zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev
   libgtest-dev libbenchmark-dev hyperfine
   python3 python3-pil libjpeg-turbo-progs pngcheck
-  libgtk-3-dev xvfb xdotool x11-apps imagemagick desktop-file-utils lintian librsvg2-bin
+  libgtk-3-dev xvfb xdotool x11-apps imagemagick desktop-file-utils lintian librsvg2-bin poppler-utils
   clang libclang-rt-14-dev
   parallel bash-completion
 )

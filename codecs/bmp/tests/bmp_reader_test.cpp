@@ -127,7 +127,6 @@ void ExpectMatchesReference(const Result<Picture>& picture, const std::string& r
                             int tolerance = 0) {
   ASSERT_TRUE(picture.ok()) << picture.status().cause();
   const Bitmap& bitmap = picture.value().pixels;
-  EXPECT_FALSE(picture.value().keep_whole);
   const Rgba reference = ReadReferencePng(CorpusDir() / kSuite / "html" / reference_name);
   ASSERT_GT(reference.width, 0) << "reference " << reference_name << " unreadable";
   // Alpha comes with a reference that has some; an opaque one gets none.

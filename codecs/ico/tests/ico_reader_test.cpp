@@ -76,7 +76,6 @@ Result<Picture> Decode(const std::vector<uint8_t>& file, const Limits& limits = 
 std::vector<Colour> Shown(const Result<Picture>& picture) {
   EXPECT_TRUE(picture.ok()) << picture.status().cause();
   if (!picture.ok()) return {};
-  EXPECT_FALSE(picture.value().keep_whole);
   EXPECT_EQ(picture.value().metadata, PictureMetadata{});
   return ColoursOf(picture.value().pixels);
 }

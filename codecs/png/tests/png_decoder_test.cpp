@@ -59,7 +59,6 @@ TEST(PngDecoderTest, SamplesBecomeBlueGreenRedBytes) {
     EXPECT_EQ(PixelBytes(bitmap), c.pixels);
     EXPECT_EQ(picture.value().coding.colour, c.model);
     EXPECT_TRUE(picture.value().warnings.empty());
-    EXPECT_FALSE(picture.value().keep_whole);
   }
 }
 
