@@ -32,7 +32,7 @@ EXAMPLES = {
          "~-dash.png"],
     "find . -name '*.jpg' ! -name '~*' -print0 | xargs -0 whitetrim":
         ["~page2.jpg", "deep/er/~photo.jpg", "~photo.jpg"],
-    "whitetrim -t 16 scans/*.png": ["scans/~p1.png", "scans/~p2.png"],
+    "whitetrim -t 24 -b auto scans/*.png": ["scans/~p1.png", "scans/~p2.png"],
     "whitetrim --dry-run --print scans/*.png": [],
     "whitetrim --check scans/*.png": [],
     "parallel -k -S :,host1,host2 --wd . whitetrim --print=json ::: *.png > boxes.jsonl": None,
@@ -44,6 +44,12 @@ STANDARD_OUTPUT = {
     "whitetrim --dry-run --print scans/*.png":
         b"scans/p1.png: 10x8+3+2 of 20x14\nscans/p2.png: 10x8+3+2 of 20x14\n",
     "whitetrim --check scans/*.png": b"scans/p1.png\nscans/p2.png\n",
+}
+# What an example writes on standard error, where it says anything.
+STANDARD_ERROR = {
+    "whitetrim -t 24 -b auto scans/*.png":
+        b"note: scans/p1.png: background #ffffff (from its corners)\n"
+        b"note: scans/p2.png: background #ffffff (from its corners)\n",
 }
 # Examples that need other machines (None above): test_options.py runs the
 # same batch with GNU parallel on the local host.
@@ -95,7 +101,7 @@ class DocumentedExamplesTest(TempDirTestCase):
                     save_rgb(self.path(name), W, H, white_with_mark(W, H, BOX), "PNG")
                 r = subprocess.run(["bash", "-c", command], cwd=self.dir, capture_output=True,
                                    timeout=120, env=env)
-                self.assertEqual((r.returncode, r.stderr), (EXIT_STATUS.get(command, 0), b""))
+                self.assertEqual((r.returncode, r.stderr), (EXIT_STATUS.get(command, 0), STANDARD_ERROR.get(command, b"")))
                 if command in STANDARD_OUTPUT:
                     self.assertEqual(r.stdout, STANDARD_OUTPUT[command])
                 self.assertEqual(self.files() - set(PICTURES), set(EXAMPLES[command]))

@@ -525,8 +525,8 @@ class MarginRuleTest(OptionsTestCase):
         im.paste((255, 255, 255, 255), (4, 3, 9, 7))   # white text
         im.paste((30, 30, 30, 2), (15, 10, 17, 12))    # alpha 2: as good as transparent
         im.save(self.path("logo.png"))
-        self.assertEqual(self.box_of(["-b", "transparent"], "logo.png"), (4, 3, 17, 12))
-        self.assertEqual(self.box_of(["-b", "transparent", "-t", "1"], "logo.png"), (4, 3, 17, 12))
+        self.assertEqual(self.box_of(["-b", "transparent"], "logo.png"), (4, 3, 16, 11))
+        self.assertEqual(self.box_of(["-b", "transparent", "-t", "1"], "logo.png"), (4, 3, 16, 11))
         self.assertEqual(self.box_of(["-b", "transparent", "-t2"], "logo.png"), (4, 3, 8, 6))
 
     def test_a_kept_margin_within_the_picture(self):
