@@ -395,6 +395,23 @@ class LosslessTest(OptionsTestCase):
         with Image.open(self.path("~photo.jpg")) as written:
             self.assertEqual(written.size, size)
 
+    def test_a_damaged_jpeg_is_re_encoded_with_a_note(self):
+        # Cut short: the decoder fills the missing rows and warns; the
+        # transform refuses the data, so the picture is re-encoded.
+        data = white_with_mark(64, 48, (21, 19, 40, 30))
+        save_rgb(self.path("whole.jpg"), 64, 48, data, "JPEG", quality=90)
+        with open(self.path("whole.jpg"), "rb") as f:
+            whole = f.read()
+        with open(self.path("cut.jpg"), "wb") as f:
+            f.write(whole[:len(whole) * 2 // 3])
+        r = run(["--lossless", "cut.jpg"], cwd=self.dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertRegex(r.stderr.decode(), r"note: cut\.jpg: lossless: the JPEG data cannot be cut "
+                                            r"\(.+\); re-encoded")
+        with Image.open(self.path("~cut.jpg")) as written:
+            written.load()
+            self.assertEqual(written.format, "JPEG")
+
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 COMPLETION = os.path.join(SOURCE, "app", "bash_completion", "whitetrim")
