@@ -98,7 +98,7 @@ PictureOutcome DecodeOutcome(const std::string& bytes) {
   const std::optional<std::string> flags = reader.Text();
   std::optional<std::string> texts[3];
   for (auto& text : texts) text = reader.Text();
-  std::optional<int32_t> numbers[7];
+  std::optional<int32_t> numbers[6];
   for (auto& number : numbers) number = reader.Number();
   if (!flags || !texts[2] ||
       !std::all_of(std::begin(numbers), std::end(numbers), [](auto& n) { return n.has_value(); })) {
@@ -114,7 +114,7 @@ PictureOutcome DecodeOutcome(const std::string& bytes) {
   outcome.height = *numbers[1];
   outcome.box = Rect{*numbers[2], *numbers[3], *numbers[4], *numbers[5]};
   for (std::vector<std::string>* list : {&outcome.warnings, &outcome.notes}) {
-    const std::optional<int32_t> count = list == &outcome.warnings ? numbers[6] : reader.Number();
+    const std::optional<int32_t> count = reader.Number();
     if (!count || *count < 0) return EndedWithoutAResult();
     for (int32_t i = 0; i < *count; ++i) {
       std::optional<std::string> text = reader.Text();

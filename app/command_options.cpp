@@ -29,14 +29,14 @@ enum class OptionId {
 
 enum class ValueUse { kNone, kRequired, kOptional /* only as --name=VALUE */ };
 
-struct OptionSpec {
+struct OptionDefinition {
   OptionId id;
   char short_name;  // 0: long form only
   std::string_view long_name;
   ValueUse value;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionDefinition kOptions[] = {
     {OptionId::kTolerance, 't', "tolerance", ValueUse::kRequired},
     {OptionId::kBackground, 'b', "background", ValueUse::kRequired},
     {OptionId::kMargin, 'm', "margin", ValueUse::kRequired},
@@ -50,9 +50,9 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::kVersion, 0, "version", ValueUse::kNone},
 };
 
-const OptionSpec* ShortOption(char name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.short_name != 0 && spec.short_name == name) return &spec;
+const OptionDefinition* ShortOption(char name) {
+  for (const OptionDefinition& option : kOptions) {
+    if (option.short_name != 0 && option.short_name == name) return &option;
   }
   return nullptr;
 }
@@ -98,16 +98,16 @@ class OptionReader {
     const size_t equals = text.find('=');
     const std::string_view name = text.substr(0, equals);
     const std::string written = "--" + std::string(name);
-    const OptionSpec* found = nullptr;
+    const OptionDefinition* found = nullptr;
     int starts = 0;
-    for (const OptionSpec& spec : kOptions) {
-      if (spec.long_name == name) {
-        found = &spec;
+    for (const OptionDefinition& option : kOptions) {
+      if (option.long_name == name) {
+        found = &option;
         starts = 1;
         break;
       }
-      if (!name.empty() && spec.long_name.starts_with(name)) {
-        found = &spec;
+      if (!name.empty() && option.long_name.starts_with(name)) {
+        found = &option;
         ++starts;
       }
     }
@@ -130,28 +130,28 @@ class OptionReader {
   void ReadShortBundle(const std::string& argument) {
     for (size_t i = 1; i < argument.size(); ++i) {
       const std::string written = std::string("-") + argument[i];
-      const OptionSpec* spec = ShortOption(argument[i]);
-      if (spec == nullptr) {
+      const OptionDefinition* option = ShortOption(argument[i]);
+      if (option == nullptr) {
         const std::string within =
             argument.size() > 2 ? " (in '" + QuotedName(argument) + "')" : std::string();
         return Fail("unknown option '" + QuotedName(written) + "'" + within);
       }
-      if (spec->value == ValueUse::kNone) {
-        Apply(*spec, std::nullopt);
+      if (option->value == ValueUse::kNone) {
+        Apply(*option, std::nullopt);
         continue;
       }
-      if (i + 1 < argument.size()) return Apply(*spec, argument.substr(i + 1));
+      if (i + 1 < argument.size()) return Apply(*option, argument.substr(i + 1));
       if (next_ == arguments_.size()) return Fail("option '" + written + "' needs a value");
-      return Apply(*spec, arguments_[next_++]);
+      return Apply(*option, arguments_[next_++]);
     }
   }
 
-  void Apply(const OptionSpec& spec, const std::optional<std::string>& value) {
+  void Apply(const OptionDefinition& option, const std::optional<std::string>& value) {
     TrimSettings& settings = request_.settings;
     // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) of "'" + text.
     std::string shown;
     if (value) shown.append("'").append(QuotedName(*value)).append("'");
-    switch (spec.id) {
+    switch (option.id) {
       case OptionId::kTolerance:
         if (const std::optional<uint8_t> tolerance = ToleranceOf(*value)) {
           settings.rule.tolerance = *tolerance;
@@ -207,8 +207,8 @@ class OptionReader {
       case OptionId::kHelp:
       case OptionId::kVersion:
         if (request_.kind == CommandRequest::Kind::kTrim) {
-          request_.kind = spec.id == OptionId::kHelp ? CommandRequest::Kind::kHelp
-                                                     : CommandRequest::Kind::kVersion;
+          request_.kind = option.id == OptionId::kHelp ? CommandRequest::Kind::kHelp
+                                                       : CommandRequest::Kind::kVersion;
         }
         return;
     }

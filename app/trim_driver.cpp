@@ -189,28 +189,6 @@ std::string OutputPathOf(const std::string& path, const TrimSettings& settings) 
   return TrimmedPathOf(path);
 }
 
-Result<Picture> LoadImageFile(const std::string& path, const Limits& limits) {
-  PictureFileSource source;
-  if (Status opened = source.Open(path.c_str()); !opened.ok()) return opened;
-  return DecodePicture(source, limits);
-}
-
-Status SaveImageFile(const std::string& path, const BitmapView& box,
-                     const PictureMetadata& metadata, const SourceCoding& coding) {
-  const Result<Format> format = OutputFormatOfPath(path);
-  if (!format.ok()) return format.status();
-  OutputFile file;
-  if (!file.Open(TrimmedPathOf(path), path.c_str())) {
-    return Status(StatusCode::kWriteFailed, "cannot create a file in its folder");
-  }
-  if (Status encoded = EncodePicture(format.value(), box, metadata, coding, file, EncodeOptions{});
-      !encoded.ok()) {
-    return encoded;
-  }
-  if (!file.Commit()) return Status(StatusCode::kWriteFailed, "the file could not be written");
-  return Status::Ok();
-}
-
 PictureOutcome TrimOnePicture(const std::string& path, const TrimSettings& settings,
                               const Limits& limits) {
   // Open until the output is written: a lossless cut reads the coded data

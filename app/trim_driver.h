@@ -6,12 +6,8 @@
 #include <vector>
 
 #include "app/trim_settings.h"
-#include "core/bitmap.h"
 #include "core/limits.h"
-#include "core/picture.h"
-#include "core/picture_metadata.h"
 #include "core/rect.h"
-#include "core/source_coding.h"
 #include "core/status.h"
 
 namespace wt {
@@ -49,16 +45,6 @@ struct PictureOutcome {
   // True when the box leaves out some of the picture.
   bool Changed() const { return measured && box != Rect{0, 0, width, height}; }
 };
-
-// The picture at `path`, decoded by its content within the limits; the
-// cause says why not ("no such file", "not a BMP, ICO, PNG or JPEG file").
-Result<Picture> LoadImageFile(const std::string& path, const Limits& limits);
-
-// Writes `box` and what the picture carries to TrimmedPathOf(path), in the
-// format the extension of `path` names, through a temporary file whose
-// permission bits follow the picture's; the cause says why not.
-Status SaveImageFile(const std::string& path, const BitmapView& box,
-                     const PictureMetadata& metadata, const SourceCoding& coding);
 
 // Loads, trims and saves (unless the settings write nothing) one picture
 // within the limits. Shows and prints nothing, and shares nothing with other

@@ -21,4 +21,13 @@ constexpr Colour CompositeOver(const uint8_t* bgra, Colour background) {
                     CompositeSample(bgra[0], bgra[3], BlueOf(background)));
 }
 
+// The blue, green, red bytes a blue, green, red, alpha pixel shows over an
+// opaque background, stored at `bgr`.
+inline void StoreShownBgr(const uint8_t* bgra, Colour background, uint8_t* bgr) {
+  const Colour shown = CompositeOver(bgra, background);
+  bgr[0] = BlueOf(shown);
+  bgr[1] = GreenOf(shown);
+  bgr[2] = RedOf(shown);
+}
+
 }  // namespace wt

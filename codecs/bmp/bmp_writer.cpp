@@ -59,12 +59,7 @@ void StoreRow(const BitmapView& view, int32_t y, Colour background, uint8_t* to)
     std::copy_n(from, width * 3, to);
     return;
   }
-  for (size_t x = 0; x < width; ++x, from += 4, to += 3) {
-    const Colour shown = CompositeOver(from, background);
-    to[0] = BlueOf(shown);
-    to[1] = GreenOf(shown);
-    to[2] = RedOf(shown);
-  }
+  for (size_t x = 0; x < width; ++x, from += 4, to += 3) StoreShownBgr(from, background, to);
 }
 
 }  // namespace

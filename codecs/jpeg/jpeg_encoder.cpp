@@ -64,10 +64,7 @@ bool RowsTakenAsTheyAre(const BitmapView& view, const RowPlan& plan) {
 inline void ShownPixel(const uint8_t* pixel, PixelFormat format, Colour background,
                        uint8_t bgr[3]) {
   if (format == PixelFormat::kBgra32) {
-    const Colour shown = CompositeOver(pixel, background);
-    bgr[0] = BlueOf(shown);
-    bgr[1] = GreenOf(shown);
-    bgr[2] = RedOf(shown);
+    StoreShownBgr(pixel, background, bgr);
   } else {
     bgr[0] = pixel[0];
     bgr[1] = pixel[1];
