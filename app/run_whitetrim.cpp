@@ -48,8 +48,12 @@ int TrimNamedPictures(const std::vector<std::string>& pictures, const TrimSettin
 
 int RunWhitetrim() {
   ReserveStandardStreams();
-  PrepareProcessSignals();
   const CommandRequest request = ReadCommandOptions(ProgramArgumentList());
+  // A lossless cut's coefficients are the library's memory, not ours.
+  if (request.kind == CommandRequest::Kind::kTrim && request.settings.lossless) {
+    UseHugePagesForLibraryMemory();
+  }
+  PrepareProcessSignals();
   if (request.kind == CommandRequest::Kind::kUsageError) {
     std::fprintf(stderr, "whitetrim: %s\n%s\n", request.error.c_str(), TryHelpLine().c_str());
     std::fflush(stderr);

@@ -2,9 +2,10 @@
 # JPEG from a JPEG. Sizes: the trimmed box re-encoded with the source's
 # tables and sampling, against `jpegtran -crop` of the same box (which keeps
 # the source's coded data as it is), for quality-85 photos at 4:2:0 and
-# 4:4:4 and a grey one. Time: the whole run cutting losslessly against the
-# whole run re-encoding, on a large photo, in the same hyperfine run (both
-# decode the picture to find the box).
+# 4:4:4 and a grey one. Time: the program cutting losslessly against the
+# program re-encoding, on a large photo, in the same hyperfine run (both
+# decode the picture to find the box; the lossless run starts itself again
+# for huge pages where the system gives them on request).
 #
 #   bench/jpeg_coding_bench.sh [build-folder]      (default: build)
 set -euo pipefail
@@ -13,7 +14,10 @@ build=${1:-build}
 command -v hyperfine >/dev/null || { echo "needs hyperfine (scripts/install-deps.sh)" >&2; exit 1; }
 command -v jpegtran >/dev/null || { echo "needs jpegtran (libjpeg-turbo-progs)" >&2; exit 1; }
 run=$(realpath "$build/bench/jpeg_cut_run")
-[ -x "$run" ] || { echo "missing $run: build the jpeg_cut_run target first" >&2; exit 1; }
+program=$(realpath "$build/whitetrim")
+for file in "$run" "$program"; do
+  [ -x "$file" ] || { echo "missing $file: build first" >&2; exit 1; }
+done
 runs=${RUNS:-5}
 
 work=$(mktemp -d "${BENCH_DIR:-$build}/jpeg-coding-bench.XXXXXX")
@@ -45,7 +49,7 @@ PY
 echo "== sizes: re-encoded with the source's coding against jpegtran -crop of the same box"
 printf '%-10s %-22s %10s %10s %7s\n' picture box whitetrim jpegtran ratio
 for name in photo420 photo444 grey; do
-  read -r box _ < <("$run" reencode "$work/$name.jpg" "$work/~$name.jpg")
+  box=$("$run" "$work/$name.jpg" "$work/~$name.jpg")
   jpegtran -copy none -crop "$box" "$work/$name.jpg" >"$work/jt-$name.jpg"
   ours=$(stat -c %s "$work/~$name.jpg")
   theirs=$(stat -c %s "$work/jt-$name.jpg")
@@ -54,9 +58,10 @@ for name in photo420 photo444 grey; do
 done
 
 echo "== time: the whole run, lossless cut against re-encoding (large photo)"
-hyperfine --warmup 1 --runs "$runs" --export-json "$work/time.json" \
-  --command-name lossless "$run lossless $work/large.jpg $work/lossless.jpg" \
-  --command-name reencode "$run reencode $work/large.jpg $work/reencode.jpg" >/dev/null
+mkdir "$work/lossless" "$work/reencode"
+hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/time.json" \
+  --command-name lossless "$program --lossless -o $work/lossless $work/large.jpg" \
+  --command-name reencode "$program -o $work/reencode $work/large.jpg" >/dev/null
 /usr/bin/python3 - "$work/time.json" <<'PY'
 import json, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}

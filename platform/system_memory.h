@@ -16,4 +16,14 @@ uint64_t UsableMemoryBytes();
 void* AllocateSystemPages(size_t bytes);
 void FreeSystemPages(void* pages, size_t bytes);
 
+// Huge pages for the large buffers the libraries allocate themselves, as
+// AllocateSystemPages gives ours: a lossless JPEG cut holds the picture's
+// coefficients twice inside the library, and faulting them in 4 KiB at a
+// time costs more than the cut. Where a process can ask for that only as it
+// starts (Linux: the C library reads its setting once), the program starts
+// again at once with the same arguments and the setting on. Returns when
+// that is not needed or not possible. Call before anything is open but the
+// standard streams.
+void UseHugePagesForLibraryMemory();
+
 }  // namespace wt

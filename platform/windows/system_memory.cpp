@@ -22,4 +22,8 @@ void* AllocateSystemPages(size_t bytes) {
 
 void FreeSystemPages(void* pages, size_t) { VirtualFree(pages, 0, MEM_RELEASE); }
 
+// Large pages need a privilege that users do not hold: the libraries keep
+// the usual pages.
+void UseHugePagesForLibraryMemory() {}
+
 }  // namespace wt

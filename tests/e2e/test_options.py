@@ -412,6 +412,41 @@ class LosslessTest(OptionsTestCase):
             written.load()
             self.assertEqual(written.format, "JPEG")
 
+    def test_the_start_for_huge_pages_keeps_every_argument(self):
+        # With the kernel's huge pages given only on request, a lossless run
+        # starts itself again with the C library's huge-page setting on;
+        # the loader's log shows each start of a program.
+        try:
+            with open("/sys/kernel/mm/transparent_hugepage/enabled") as f:
+                on_request = "[madvise]" in f.read()
+        except OSError:
+            on_request = False
+        if not on_request:
+            self.skipTest("huge pages are not given on request here")
+        data = white_with_mark(64, 48, (16, 8, 40, 30))
+        name = b"-a b\xff.jpg"
+        save_rgb(os.fsdecode(os.path.join(os.fsencode(self.dir), name)), 64, 48, data, "JPEG",
+                 quality=90, subsampling=0)
+
+        def starts(args, tunables=None):
+            env = {"LD_DEBUG": "files"}
+            if tunables is not None:
+                env["GLIBC_TUNABLES"] = tunables
+            r = run(args, cwd=self.dir, env=env)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return r, r.stderr.count(b"transferring control:")
+
+        plain, once = starts(["--print", "--", name])
+        lossless, twice = starts(["--lossless", "--print", "--", name], "glibc.malloc.arena_max=2")
+        self.assertEqual(twice, once + 1)
+        # The mark starts on a block: the cut starts where the box does.
+        self.assertEqual(lossless.stdout, plain.stdout)
+        self.assertRegex(lossless.stdout, rb"^\$'-a b\\377\.jpg': \d+x\d+\+16\+8 of 64x48\n$")
+        self.assertTrue(os.path.exists(os.path.join(os.fsencode(self.dir), b"~" + name)))
+        # Named already (here: off), the setting is the user's: no new start.
+        _, kept = starts(["--lossless", "--", name], "glibc.malloc.hugetlb=0")
+        self.assertEqual(kept, once)
+
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 COMPLETION = os.path.join(SOURCE, "app", "bash_completion", "whitetrim")

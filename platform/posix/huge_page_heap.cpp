@@ -1,0 +1,73 @@
+#include "platform/posix/huge_page_heap.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/posix/program_name.h"
+#include "platform/program_arguments.h"
+#include "platform/system_memory.h"
+
+namespace wt {
+namespace {
+
+constexpr std::string_view kHugePageTunable = "glibc.malloc.hugetlb";
+
+std::string ReadSmallFile(const char* path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::optional<std::string> TunablesWithHugePageHeap(std::string_view tunables) {
+  // name=value pairs, separated by colons.
+  for (size_t start = 0; start <= tunables.size();) {
+    size_t end = tunables.find(':', start);
+    if (end == std::string_view::npos) end = tunables.size();
+    const std::string_view pair = tunables.substr(start, end - start);
+    if (pair.substr(0, pair.find('=')) == kHugePageTunable) return std::nullopt;
+    start = end + 1;
+  }
+  std::string added(tunables);
+  if (!added.empty()) added += ':';
+  return added + std::string(kHugePageTunable) + "=1";
+}
+
+bool HugePagesOnlyWhenAsked(std::string_view enabled) {
+  return enabled.find("[madvise]") != std::string_view::npos;
+}
+
+void UseHugePagesForLibraryMemory() {
+  if (!HugePagesOnlyWhenAsked(ReadSmallFile("/sys/kernel/mm/transparent_hugepage/enabled"))) {
+    return;
+  }
+  const char* current = getenv("GLIBC_TUNABLES");
+  const std::optional<std::string> tunables =
+      TunablesWithHugePageHeap(current != nullptr ? current : "");
+  if (!tunables) return;
+  const std::string previous = current != nullptr ? current : "";
+
+  // The same arguments, byte for byte, after the name the program was
+  // started by.
+  std::vector<std::string> arguments = ProgramArgumentList();
+  std::string name = ProgramNameAsStarted();
+  std::vector<char*> argv = {name.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  if (setenv("GLIBC_TUNABLES", tunables->c_str(), 1) != 0) return;
+  execv("/proc/self/exe", argv.data());
+  // Not started again (no /proc, say): go on as started, environment as it
+  // was.
+  if (current != nullptr) {
+    setenv("GLIBC_TUNABLES", previous.c_str(), 1);
+  } else {
+    unsetenv("GLIBC_TUNABLES");
+  }
+}
+
+}  // namespace wt
