@@ -7,6 +7,7 @@
 #include "app/trim_driver.h"
 #include "core/limits.h"
 #include "platform/dialogs.h"
+#include "platform/picture_files.h"
 #include "platform/process_signals.h"
 #include "platform/program_arguments.h"
 #include "platform/standard_streams.h"
@@ -25,6 +26,20 @@ std::string AskForPicture() {
       {"*.bmp;*.jpg;*.jpeg;*.png;*.ico", {"*.bmp", "*.jpg", "*.jpeg", "*.png", "*.ico"}},
   };
   return AskOpenFileName("choooose", filters, 0);
+}
+
+// A lossless cut holds the JPEG's coefficients twice, in the library's own
+// memory. From about half a megabyte of picture file, faulting that in on
+// huge pages saves more than the few milliseconds a new start costs.
+constexpr uint64_t kHugePageWorthyFileBytes = 512 * 1024;
+
+bool WorthHugePages(const CommandRequest& request) {
+  if (request.kind != CommandRequest::Kind::kTrim || !request.settings.lossless) return false;
+  for (const std::string& path : request.pictures) {
+    PictureFile file;
+    if (file.Open(path.c_str()) && file.Size() >= kHugePageWorthyFileBytes) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -49,10 +64,7 @@ int TrimNamedPictures(const std::vector<std::string>& pictures, const TrimSettin
 int RunWhitetrim() {
   ReserveStandardStreams();
   const CommandRequest request = ReadCommandOptions(ProgramArgumentList());
-  // A lossless cut's coefficients are the library's memory, not ours.
-  if (request.kind == CommandRequest::Kind::kTrim && request.settings.lossless) {
-    UseHugePagesForLibraryMemory();
-  }
+  if (WorthHugePages(request)) UseHugePagesForLibraryMemory();
   PrepareProcessSignals();
   if (request.kind == CommandRequest::Kind::kUsageError) {
     std::fprintf(stderr, "whitetrim: %s\n%s\n", request.error.c_str(), TryHelpLine().c_str());

@@ -414,8 +414,8 @@ class LosslessTest(OptionsTestCase):
 
     def test_the_start_for_huge_pages_keeps_every_argument(self):
         # With the kernel's huge pages given only on request, a lossless run
-        # starts itself again with the C library's huge-page setting on;
-        # the loader's log shows each start of a program.
+        # on a large enough picture starts itself again with the C library's
+        # huge-page setting on; the loader's log shows each start.
         try:
             with open("/sys/kernel/mm/transparent_hugepage/enabled") as f:
                 on_request = "[madvise]" in f.read()
@@ -423,10 +423,14 @@ class LosslessTest(OptionsTestCase):
             on_request = False
         if not on_request:
             self.skipTest("huge pages are not given on request here")
-        data = white_with_mark(64, 48, (16, 8, 40, 30))
+        folder = os.fsencode(self.dir)
         name = b"-a b\xff.jpg"
-        save_rgb(os.fsdecode(os.path.join(os.fsencode(self.dir), name)), 64, 48, data, "JPEG",
-                 quality=90, subsampling=0)
+        grain = Image.merge("RGB", [Image.effect_noise((800, 600), 80) for _ in range(3)])
+        picture = Image.new("RGB", (832, 616), "white")
+        picture.paste(grain, (16, 8))
+        picture.save(os.path.join(folder, name), "JPEG", quality=95, subsampling=0)
+        self.assertGreater(os.path.getsize(os.path.join(folder, name)), 512 * 1024)
+        self.make("small.jpg", "JPEG")
 
         def starts(args, tunables=None):
             env = {"LD_DEBUG": "files"}
@@ -439,14 +443,14 @@ class LosslessTest(OptionsTestCase):
         plain, once = starts(["--print", "--", name])
         lossless, twice = starts(["--lossless", "--print", "--", name], "glibc.malloc.arena_max=2")
         self.assertEqual(twice, once + 1)
-        # The mark starts on a block: the cut starts where the box does.
+        # The picture starts on a block: the cut starts where the box does.
         self.assertEqual(lossless.stdout, plain.stdout)
-        self.assertRegex(lossless.stdout, rb"^\$'-a b\\377\.jpg': \d+x\d+\+16\+8 of 64x48\n$")
-        self.assertTrue(os.path.exists(os.path.join(os.fsencode(self.dir), b"~" + name)))
-        # Named already (here: off), the setting is the user's: no new start.
-        _, kept = starts(["--lossless", "--", name], "glibc.malloc.hugetlb=0")
-        self.assertEqual(kept, once)
-
+        self.assertEqual(lossless.stdout, b"$'-a b\\377.jpg': 800x600+16+8 of 832x616\n")
+        self.assertTrue(os.path.exists(os.path.join(folder, b"~" + name)))
+        # Named already (here: off), the setting is the user's; a small
+        # picture is not worth a new start.
+        self.assertEqual(starts(["--lossless", "--", name], "glibc.malloc.hugetlb=0")[1], once)
+        self.assertEqual(starts(["--lossless", "small.jpg"])[1], once)
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 COMPLETION = os.path.join(SOURCE, "app", "bash_completion", "whitetrim")
