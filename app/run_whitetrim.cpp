@@ -33,9 +33,8 @@ std::string AskForPicture() {
 // huge pages saves more than the few milliseconds a new start costs.
 constexpr uint64_t kHugePageWorthyFileBytes = 512 * 1024;
 
-bool WorthHugePages(const CommandRequest& request) {
-  if (request.kind != CommandRequest::Kind::kTrim || !request.settings.lossless) return false;
-  for (const std::string& path : request.pictures) {
+bool HoldsAHugePageWorthyFile(const std::vector<std::string>& pictures) {
+  for (const std::string& path : pictures) {
     PictureFile file;
     if (file.Open(path.c_str()) && file.Size() >= kHugePageWorthyFileBytes) return true;
   }
@@ -64,7 +63,9 @@ int TrimNamedPictures(const std::vector<std::string>& pictures, const TrimSettin
 int RunWhitetrim() {
   ReserveStandardStreams();
   const CommandRequest request = ReadCommandOptions(ProgramArgumentList());
-  if (WorthHugePages(request)) UseHugePagesForLibraryMemory();
+  if (request.kind == CommandRequest::Kind::kTrim && request.settings.lossless) {
+    UseHugePagesForLibraryMemory([&] { return HoldsAHugePageWorthyFile(request.pictures); });
+  }
   PrepareProcessSignals();
   if (request.kind == CommandRequest::Kind::kUsageError) {
     std::fprintf(stderr, "whitetrim: %s\n%s\n", request.error.c_str(), TryHelpLine().c_str());

@@ -2,8 +2,9 @@
 # JPEG from end to end: whitetrim on a large scan-like picture (a 600 dpi A4
 # page, 4960 × 7016, dark strokes on white with wide margins) and on a
 # photo-like one (6000 × 4000, gradients and grain in a thin white frame),
-# against jpeg_reference, the minimal libjpeg decode, crop and quality-100
-# encode with the same settings, in the same run on the same machine.
+# against jpeg_reference, the minimal libjpeg decode, crop and encode with
+# the same settings (the source's tables and sampling, optimised Huffman
+# tables), in the same run on the same machine.
 # whitetrim syncs its output to disk before renaming it into place;
 # "reference + sync" pays for the same flush, plain "reference" does not.
 # "reference + copy + sync" also encodes from a copy of the box in fresh
@@ -31,9 +32,10 @@ runs=${RUNS:-5}
 work=$(mktemp -d "${BENCH_DIR:-$build}/jpeg-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-/usr/bin/python3 - "$work" <<'PY'
+PYTHONPATH=bench /usr/bin/python3 - "$work" <<'PY'
 import random, sys
 from PIL import Image, ImageDraw
+from bench_photo import photo
 work = sys.argv[1]
 rnd = random.Random(5)
 
@@ -51,16 +53,8 @@ d.rectangle([900, 3000, 4000, 4400], fill=(90, 120, 160))
 d.line([420, 6800, 4540, 6800], fill=(200, 20, 20), width=6)
 page.save(f"{work}/scan.jpg", quality=90)
 
-# A photograph: smooth colour over the frame, grain on top, 40-pixel frame.
-w, h, frame = 6000, 4000, 40
-r = Image.linear_gradient("L").resize((w - 2 * frame, h - 2 * frame))
-g = Image.radial_gradient("L").resize(r.size)
-b = Image.effect_noise((r.size[0] // 16, r.size[1] // 16), 70).resize(r.size, Image.BICUBIC)
-grain = Image.effect_noise(r.size, 40)
-photo = Image.blend(Image.merge("RGB", (r, g, b)), Image.merge("RGB", (grain, b, r)), 0.3)
-canvas = Image.new("RGB", (w, h), "white")
-canvas.paste(photo, (frame, frame))
-canvas.save(f"{work}/photo.jpg", quality=92)
+# A photograph, 40-pixel frame.
+photo(6000, 4000, 40).save(f"{work}/photo.jpg", quality=92)
 PY
 ls -l "$work"/*.jpg
 

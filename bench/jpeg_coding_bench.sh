@@ -23,21 +23,10 @@ runs=${RUNS:-5}
 work=$(mktemp -d "${BENCH_DIR:-$build}/jpeg-coding-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-/usr/bin/python3 - "$work" <<'PY'
+PYTHONPATH=bench /usr/bin/python3 - "$work" <<'PY'
 import sys
-from PIL import Image
+from bench_photo import photo
 work = sys.argv[1]
-
-def photo(w, h, frame):
-    # Smooth colour, coarse blotches and grain, in a white frame.
-    r = Image.linear_gradient("L").resize((w - 2 * frame, h - 2 * frame))
-    g = Image.radial_gradient("L").resize(r.size)
-    b = Image.effect_noise((r.size[0] // 16, r.size[1] // 16), 70).resize(r.size, Image.BICUBIC)
-    grain = Image.effect_noise(r.size, 40)
-    inner = Image.blend(Image.merge("RGB", (r, g, b)), Image.merge("RGB", (grain, b, r)), 0.3)
-    canvas = Image.new("RGB", (w, h), "white")
-    canvas.paste(inner, (frame, frame))
-    return canvas
 
 small = photo(2400, 1600, 37)
 small.save(f"{work}/photo420.jpg", quality=85, subsampling=2)

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace wt {
 
@@ -21,9 +22,10 @@ void FreeSystemPages(void* pages, size_t bytes);
 // coefficients twice inside the library, and faulting them in 4 KiB at a
 // time costs more than the cut. Where a process can ask for that only as it
 // starts (Linux: the C library reads its setting once), the program starts
-// again at once with the same arguments and the setting on. Returns when
-// that is not needed or not possible. Call before anything is open but the
-// standard streams.
-void UseHugePagesForLibraryMemory();
+// again at once with the same arguments and the setting on, if the system
+// would give the pages and then `worth_a_start` says the run would gain
+// more than a start costs. Returns when it does not start again. Call
+// before anything is open but the standard streams.
+void UseHugePagesForLibraryMemory(const std::function<bool()>& worth_a_start);
 
 }  // namespace wt

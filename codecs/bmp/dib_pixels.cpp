@@ -30,26 +30,15 @@ struct Channel {
   uint64_t max;
 };
 
-// 32-bit pixels with any masks to blue, green, red, alpha (0 without one).
+// 16- or 32-bit pixels with any masks to blue, green, red, alpha (0
+// without one).
+template <int kBytes>
 void ConvertBitfieldRow(const uint8_t* from, uint8_t* to, int32_t width,
                         const DibMasks& masks) {
-  const Channel red(masks.red), green(masks.green), blue(masks.blue),
-      alpha(masks.alpha);
-  for (int32_t x = 0; x < width; ++x, from += 4, to += 4) {
-    const uint32_t pixel = Get32(from);
-    to[0] = blue.Of(pixel);
-    to[1] = green.Of(pixel);
-    to[2] = red.Of(pixel);
-    to[3] = alpha.Of(pixel);
-  }
-}
-
-// 16-bit pixels with an alpha mask to blue, green, red, alpha.
-void ConvertBitfield16Row(const uint8_t* from, uint8_t* to, int32_t width,
-                          const DibMasks& masks) {
+  static_assert(kBytes == 2 || kBytes == 4);
   const Channel red(masks.red), green(masks.green), blue(masks.blue), alpha(masks.alpha);
-  for (int32_t x = 0; x < width; ++x, from += 2, to += 4) {
-    const uint32_t pixel = Get16(from);
+  for (int32_t x = 0; x < width; ++x, from += kBytes, to += 4) {
+    const uint32_t pixel = kBytes == 2 ? Get16(from) : Get32(from);
     to[0] = blue.Of(pixel);
     to[1] = green.Of(pixel);
     to[2] = red.Of(pixel);
@@ -159,9 +148,9 @@ Result<DibBitmap> ReadDibRows(const ByteSource& source, uint64_t pixel_offset,
       if (header.bits_per_pixel == 2) {
         Expand2BitRow(row.data(), to, header.width);
       } else if (header.bits_per_pixel == 16) {
-        ConvertBitfield16Row(row.data(), to, header.width, header.masks);
+        ConvertBitfieldRow<2>(row.data(), to, header.width, header.masks);
       } else {
-        ConvertBitfieldRow(row.data(), to, header.width, header.masks);
+        ConvertBitfieldRow<4>(row.data(), to, header.width, header.masks);
       }
     }
   }

@@ -41,14 +41,17 @@ bool HugePagesOnlyWhenAsked(std::string_view enabled) {
   return enabled.find("[madvise]") != std::string_view::npos;
 }
 
-void UseHugePagesForLibraryMemory() {
-  if (!HugePagesOnlyWhenAsked(ReadSmallFile("/sys/kernel/mm/transparent_hugepage/enabled"))) {
-    return;
-  }
+void UseHugePagesForLibraryMemory(const std::function<bool()>& worth_a_start) {
+  // The cheap checks first: a run started again, or one the system would
+  // not give the pages, never asks what the run is worth.
   const char* current = getenv("GLIBC_TUNABLES");
   const std::optional<std::string> tunables =
       TunablesWithHugePageHeap(current != nullptr ? current : "");
-  if (!tunables) return;
+  if (!tunables ||
+      !HugePagesOnlyWhenAsked(ReadSmallFile("/sys/kernel/mm/transparent_hugepage/enabled")) ||
+      !worth_a_start()) {
+    return;
+  }
   const std::string previous = current != nullptr ? current : "";
 
   // The same arguments, byte for byte, after the name the program was

@@ -35,15 +35,16 @@ Bitmap WithCorners(const Corner (&c)[4], PixelFormat format) {
   return b;
 }
 
+struct CornersCase {
+  const char* what;
+  Corner corners[4];
+  uint8_t tolerance;
+  MarginRule expected;
+};
+
 TEST(AutoBackgroundTest, TheColourMostCornersShare) {
   constexpr Colour kRed = 0x0000FF, kBlue = 0xFF0000, kGrey = 0xE6E6E6;
-  struct Case {
-    const char* what;
-    Corner corners[4];
-    uint8_t tolerance;
-    MarginRule expected;
-  };
-  const Case cases[] = {
+  const CornersCase cases[] = {
       {"all four", {{kGrey}, {kGrey}, {kGrey}, {kGrey}}, 0, ColourRule(kGrey, 0)},
       {"3-1, top-left the odd one", {{kBlack}, {kGrey}, {kGrey}, {kGrey}}, 0, ColourRule(kGrey, 0)},
       {"3-1 by the tolerance", {{0xF0F0F0}, {0xF4F4F4}, {kWhite}, {kBlack}}, 15,
@@ -59,7 +60,7 @@ TEST(AutoBackgroundTest, TheColourMostCornersShare) {
       {"one channel past the tolerance", {{0xF0F0F0}, {0xF0F0F0}, {0xF0F0E0}, {0xF0F0E0}}, 15,
        ColourRule(0xF0F0F0, 15)},
   };
-  for (const Case& c : cases) {
+  for (const CornersCase& c : cases) {
     for (PixelFormat format : {PixelFormat::kBgr24, PixelFormat::kBgra32}) {
       EXPECT_EQ(AutoMarginRule(WithCorners(c.corners, format).View(), c.tolerance), c.expected)
           << c.what;
@@ -70,13 +71,7 @@ TEST(AutoBackgroundTest, TheColourMostCornersShare) {
 // A corner is transparent when its alpha is at most the tolerance (and not
 // 255); transparent corners share no colour, whatever is stored under them.
 TEST(AutoBackgroundTest, TransparentCorners) {
-  struct Case {
-    const char* what;
-    Corner corners[4];
-    uint8_t tolerance;
-    MarginRule expected;
-  };
-  const Case cases[] = {
+  const CornersCase cases[] = {
       {"all transparent, colours hidden under them",
        {{kBlack, 0}, {kWhite, 0}, {0x123456, 0}, {kBlack, 0}}, 0, TransparentRule(0)},
       {"three transparent, one white", {{kWhite}, {kBlack, 0}, {kBlack, 0}, {kBlack, 0}}, 0,
@@ -94,7 +89,7 @@ TEST(AutoBackgroundTest, TransparentCorners) {
       {"opaque corners at the tolerance 255", {{kWhite}, {kWhite}, {kBlack}, {kBlack}}, 255,
        ColourRule(kWhite, 255)},
   };
-  for (const Case& c : cases) {
+  for (const CornersCase& c : cases) {
     EXPECT_EQ(AutoMarginRule(WithCorners(c.corners, PixelFormat::kBgra32).View(), c.tolerance),
               c.expected)
         << c.what;
