@@ -1,7 +1,9 @@
 // The least a program can do for what whitetrim does to a JPEG: decode it
 // with libjpeg (integer IDCT, greyscale as RGB) into one RGB buffer, find the
-// box of the pixels that are not pure white, and encode that box at quality
-// 100 with libjpeg's defaults, baseline not forced, every table written.
+// box of the pixels that are not pure white, and encode that box as
+// whitetrim writes a JPEG from a JPEG: a YCbCr source's quantization tables
+// and sampling with optimised Huffman tables (any other source at quality
+// 100 with libjpeg's defaults), baseline not forced, every table written.
 // jpeg_bench.sh sets whitetrim against it.
 //
 //   jpeg_reference INPUT OUTPUT [--sync] [--copy]
@@ -57,6 +59,47 @@ bool FindBox(const JSAMPLE* rgb, size_t width, size_t height, Box* box) {
   return found;
 }
 
+// A YCbCr source's quantization tables and sampling.
+struct SourceTables {
+  bool kept = false;
+  bool used[NUM_QUANT_TBLS] = {};
+  unsigned int values[NUM_QUANT_TBLS][DCTSIZE2] = {};
+  int h_sampling[3] = {}, v_sampling[3] = {}, table[3] = {};
+};
+
+SourceTables TablesOf(const jpeg_decompress_struct& source) {
+  SourceTables tables;
+  if (source.jpeg_color_space != JCS_YCbCr || source.num_components != 3) return tables;
+  for (int slot = 0; slot < NUM_QUANT_TBLS; ++slot) {
+    if (source.quant_tbl_ptrs[slot] == nullptr) continue;
+    tables.used[slot] = true;
+    for (int i = 0; i < DCTSIZE2; ++i) {
+      tables.values[slot][i] = source.quant_tbl_ptrs[slot]->quantval[i];
+    }
+  }
+  for (int c = 0; c < 3; ++c) {
+    tables.h_sampling[c] = source.comp_info[c].h_samp_factor;
+    tables.v_sampling[c] = source.comp_info[c].v_samp_factor;
+    tables.table[c] = source.comp_info[c].quant_tbl_no;
+  }
+  tables.kept = true;
+  return tables;
+}
+
+void UseTables(const SourceTables& tables, jpeg_compress_struct* compressor) {
+  for (int slot = 0; slot < NUM_QUANT_TBLS; ++slot) {
+    if (tables.used[slot]) {
+      jpeg_add_quant_table(compressor, slot, tables.values[slot], 100, FALSE);
+    }
+  }
+  for (int c = 0; c < 3; ++c) {
+    compressor->comp_info[c].h_samp_factor = tables.h_sampling[c];
+    compressor->comp_info[c].v_samp_factor = tables.v_sampling[c];
+    compressor->comp_info[c].quant_tbl_no = tables.table[c];
+  }
+  compressor->optimize_coding = TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +131,7 @@ int main(int argc, char** argv) {
     JSAMPROW row = rgb + size_t{decompressor.output_scanline} * width * 3;
     jpeg_read_scanlines(&decompressor, &row, 1);
   }
+  const SourceTables tables = TablesOf(decompressor);
   jpeg_finish_decompress(&decompressor);
   jpeg_destroy_decompress(&decompressor);
   std::fclose(in);
@@ -119,7 +163,11 @@ int main(int argc, char** argv) {
   compressor.input_components = 3;
   compressor.in_color_space = JCS_RGB;
   jpeg_set_defaults(&compressor);
-  jpeg_set_quality(&compressor, 100, FALSE);
+  if (tables.kept) {
+    UseTables(tables, &compressor);
+  } else {
+    jpeg_set_quality(&compressor, 100, FALSE);
+  }
   jpeg_start_compress(&compressor, TRUE);
   while (compressor.next_scanline < compressor.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(first_row + compressor.next_scanline * stride);
