@@ -9,6 +9,7 @@
 #include "app/outcome_report.h"
 #include "app/quoted_name.h"
 #include "app/progress_line.h"
+#include "platform/file_names.h"
 #include "platform/picture_batch.h"
 
 namespace wt {
@@ -62,10 +63,31 @@ PictureOutcome EndedWithoutAResult() {
   return outcome;
 }
 
-PictureOutcome SkippedAsTheOutputOf(const std::string& source) {
+PictureOutcome Skipped(std::string why) {
   PictureOutcome outcome;
   outcome.skipped = true;
-  outcome.notes.push_back("skipped, it is the output of " + QuotedName(source));
+  outcome.notes.push_back("skipped, " + std::move(why));
+  return outcome;
+}
+
+// What a picture that is not trimmed gets, by its role.
+PictureOutcome NotTrimmed(const PictureRole& role, const std::vector<std::string>& paths,
+                          size_t index, const TrimSettings& settings) {
+  const std::string& other = paths[role.other];
+  switch (role.kind) {
+    case PictureRole::Kind::kNamedBefore:
+      return Skipped(paths[index] == other ? std::string("it is named before")
+                                           : "it is the same file as " + QuotedName(other));
+    case PictureRole::Kind::kOutputOf:
+      return Skipped("it is the output of " + QuotedName(other));
+    case PictureRole::Kind::kSameOutputAs:
+    case PictureRole::Kind::kTrim:
+      break;
+  }
+  PictureOutcome outcome;
+  outcome.message = kCannotSaveMessage;
+  outcome.cause = QuotedName(OutputPathOf(paths[index], settings)) +
+                  " is the output of " + QuotedName(other) + " already";
   return outcome;
 }
 
@@ -125,25 +147,76 @@ PictureOutcome DecodeOutcome(const std::string& bytes) {
   return reader.AtEnd() ? outcome : EndedWithoutAResult();
 }
 
-std::vector<size_t> OutputsAmong(const std::vector<std::string>& paths,
-                                 const TrimSettings& settings) {
-  std::vector<size_t> source_of(paths.size(), kNotAnOutput);
-  // A picture replaced in place is its own output, never another's.
-  if (settings.output_place == OutputPlace::kInPlace) return source_of;
-  std::unordered_map<std::string, size_t> named;
-  for (size_t i = 0; i < paths.size(); ++i) named.emplace(paths[i], i);
+namespace {
+
+// A text that names one file or one name in a folder, for lookups.
+std::string FileKeyText(const FileKey& key) {
+  return std::to_string(key.device) + ':' + std::to_string(key.number);
+}
+std::string EntryKeyText(const std::string& path) {
+  const std::optional<EntryKey> key = EntryKeyOf(path);
+  // A folder that cannot be reached: the spelling is all there is.
+  if (!key) return "?" + path;
+  return FileKeyText(key->folder) + '/' + key->name;
+}
+
+}  // namespace
+
+std::vector<PictureRole> PlanBatch(const std::vector<std::string>& paths,
+                                   const TrimSettings& settings) {
+  using Kind = PictureRole::Kind;
+  std::vector<PictureRole> roles(paths.size());
+  // Outputs are skipped, and must be told apart, only where they are
+  // written; a picture replaced in place is its own output.
+  const bool outputs_apart =
+      !settings.write_nothing && settings.output_place != OutputPlace::kInPlace;
+  std::vector<std::optional<FileKey>> files(paths.size());
+  std::unordered_map<std::string, size_t> first_of_file;
+  std::unordered_map<std::string, size_t> output_of_entry;  // output name -> its picture
+  std::unordered_map<std::string, size_t> output_of_file;   // output's file -> its picture
+  // A name that leads to no file is told apart by its name in its folder.
+  std::vector<std::string> identities(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
-    const auto output = named.find(OutputPathOf(paths[i], settings));
-    if (output != named.end() && output->second != i &&
-        source_of[output->second] == kNotAnOutput) {
-      source_of[output->second] = i;
+    files[i] = FileKeyOf(paths[i]);
+    identities[i] = files[i] ? FileKeyText(*files[i]) : "name " + EntryKeyText(paths[i]);
+    first_of_file.emplace(identities[i], i);
+    if (!outputs_apart) continue;
+    const std::string output = OutputPathOf(paths[i], settings);
+    output_of_entry.emplace(EntryKeyText(output), i);
+    if (const std::optional<FileKey> file = FileKeyOf(output)) {
+      output_of_file.emplace(FileKeyText(*file), i);
     }
   }
-  // Every place a skipped name appears is skipped, not only its first.
   for (size_t i = 0; i < paths.size(); ++i) {
-    source_of[i] = source_of[named.at(paths[i])];
+    PictureRole& role = roles[i];
+    if (const size_t first = first_of_file.at(identities[i]); first != i) {
+      role = {Kind::kNamedBefore, first};
+      continue;
+    }
+    if (!outputs_apart) continue;
+    // Its own name, or the file behind it, is where another's output goes.
+    std::optional<size_t> source;
+    if (const auto named = output_of_entry.find(EntryKeyText(paths[i]));
+        named != output_of_entry.end() && named->second != i) {
+      source = named->second;
+    } else if (files[i]) {
+      if (const auto file = output_of_file.find(FileKeyText(*files[i]));
+          file != output_of_file.end() && file->second != i) {
+        source = file->second;
+      }
+    }
+    if (source) role = {Kind::kOutputOf, *source};
   }
-  return source_of;
+  if (!outputs_apart) return roles;
+  // Two pictures trimmed into one file: the later is refused.
+  std::unordered_map<std::string, size_t> writer_of;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (roles[i].kind != Kind::kTrim) continue;
+    const auto [writer, first] =
+        writer_of.emplace(EntryKeyText(OutputPathOf(paths[i], settings)), i);
+    if (!first) roles[i] = {Kind::kSameOutputAs, writer->second};
+  }
+  return roles;
 }
 
 Limits ShareOfLimits(const Limits& limits, unsigned parallel) {
@@ -156,9 +229,11 @@ int TrimPictureBatch(const std::vector<std::string>& paths, const TrimSettings& 
                      const ReportSettings& report_settings, const Limits& limits) {
   OutcomeReport report(paths.size(), report_settings);
   ProgressLine progress(paths.size() > 1 && ErrorStreamIsTerminal());
-  const std::vector<size_t> source_of = OutputsAmong(paths, settings);
+  const std::vector<PictureRole> roles = PlanBatch(paths, settings);
   auto trim = [&](size_t index, const Limits& share) {
-    if (source_of[index] != kNotAnOutput) return SkippedAsTheOutputOf(paths[source_of[index]]);
+    if (roles[index].kind != PictureRole::Kind::kTrim) {
+      return NotTrimmed(roles[index], paths, index, settings);
+    }
     return TrimOnePicture(paths[index], settings, share);
   };
   const unsigned parallel =

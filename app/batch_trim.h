@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,17 +20,29 @@ namespace wt {
 // threads on Windows), each within an equal share of the limits' pixel
 // memory; the messages, the summary box and the status are those of a run
 // one after the other. A picture whose process is killed or crashes fails
-// with "ended by signal N". A picture that is the output of another one
-// named is skipped with a note. With several pictures and standard error on
+// with "ended by signal N". A picture named twice, or that is the output
+// of another one named, is skipped with a note; a picture whose output is
+// another's is refused (PlanBatch). With several pictures and standard error on
 // a terminal, a progress line shows how far the batch is.
 int TrimPictureBatch(const std::vector<std::string>& paths, const TrimSettings& settings,
                      const ReportSettings& report_settings, const Limits& limits);
 
-// For each picture, the index of another picture of the list whose output
-// (OutputPathOf) it is, or kNotAnOutput. Paths are compared as written.
-inline constexpr size_t kNotAnOutput = static_cast<size_t>(-1);
-std::vector<size_t> OutputsAmong(const std::vector<std::string>& paths,
-                                 const TrimSettings& settings);
+// What a run does with each picture it names, decided before any is
+// trimmed. Files are compared as the system knows them, not as spelt
+// (device and number; on Windows, names regardless of case).
+struct PictureRole {
+  enum class Kind : uint8_t {
+    kTrim,          // trimmed
+    kNamedBefore,   // the same file as picture `other`, named earlier: skipped
+    kOutputOf,      // the output of picture `other`: skipped (only where outputs are written)
+    kSameOutputAs,  // written to the same file as picture `other`, named earlier: refused
+  };
+  Kind kind = Kind::kTrim;
+  size_t other = 0;
+  bool operator==(const PictureRole&) const = default;
+};
+std::vector<PictureRole> PlanBatch(const std::vector<std::string>& paths,
+                                   const TrimSettings& settings);
 
 // The limits of each picture when `parallel` run at once.
 Limits ShareOfLimits(const Limits& limits, unsigned parallel);

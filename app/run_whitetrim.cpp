@@ -47,16 +47,15 @@ int TrimNamedPictures(const std::vector<std::string>& pictures, const TrimSettin
                       const ReportSettings& report) {
   Limits limits = DefaultLimits(UsableMemoryBytes());
   limits.pages = {AllocateSystemPages, FreeSystemPages};
-  if (pictures.size() > 1) return TrimPictureBatch(pictures, settings, report, limits);
-  std::string path = pictures.empty() ? std::string() : pictures[0];
-  if (path.empty()) {
-    if (!DialogsAvailable()) {
-      std::fprintf(stderr, "%s\n", UsageLine().c_str());
-      return kExitUsage;
-    }
-    path = AskForPicture();
-    if (path.empty()) return kExitDone;
+  // An empty name is a picture too, one that cannot be loaded: only a
+  // command line naming none asks for one.
+  if (!pictures.empty()) return TrimPictureBatch(pictures, settings, report, limits);
+  if (!DialogsAvailable()) {
+    std::fprintf(stderr, "%s\n", UsageLine().c_str());
+    return kExitUsage;
   }
+  const std::string path = AskForPicture();
+  if (path.empty()) return kExitDone;
   return TrimPictureBatch({path}, settings, report, limits);
 }
 

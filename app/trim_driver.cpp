@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/picture_file_source.h"
+#include "app/quoted_name.h"
 #include "codecs/codecs.h"
 #include "core/picture.h"
 #include "platform/file_names.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr const char* kCannotLoad = "can't load image!";
 constexpr const char* kBadProportions = "invalid \tproportions.\r\nwidth or height is 0!";
 constexpr const char* kBlank = "kidding?!? that's a blank picture!";
-constexpr const char* kCannotSave = "can't save image!";
+constexpr const char* kCannotSave = kCannotSaveMessage;
 
 PictureOutcome Failed(const char* message, std::string cause = {}) {
   PictureOutcome outcome;
@@ -44,6 +45,26 @@ std::optional<std::string> ExtensionOfName(const std::string& name) {
   return name.substr(dot + 1);
 }
 
+// An extension with its dot, in double quotes; one that is not plain text
+// quoted as names are, so no byte of it reaches the terminal raw.
+std::string ExtensionAsPrinted(const std::string& extension) {
+  const std::string dotted = "." + extension;
+  const std::string quoted = QuotedName(dotted);
+  return quoted == dotted ? "\"" + dotted + "\"" : quoted;
+}
+
+// True when no pixel of the view lets the background through.
+bool IsOpaque(const BitmapView& view) {
+  if (view.format != PixelFormat::kBgra32) return true;
+  for (int32_t y = 0; y < view.height; ++y) {
+    const uint8_t* row = view.Row(y);
+    for (int32_t x = 0; x < view.width; ++x) {
+      if (row[4 * static_cast<size_t>(x) + 3] != 255) return false;
+    }
+  }
+  return true;
+}
+
 // The format the extension of the picture's name asks for.
 Result<Format> OutputFormatOfPath(const std::string& path) {
   const std::string name = path.substr(FileNameStartOf(path));
@@ -52,7 +73,7 @@ Result<Format> OutputFormatOfPath(const std::string& path) {
     return *format;
   }
   return Status(StatusCode::kNoOutputFormat,
-                extension ? "no output format for \"." + *extension + "\""
+                extension ? "no output format for " + ExtensionAsPrinted(*extension)
                           : "no extension to name an output format");
 }
 
@@ -105,37 +126,88 @@ PictureOutcome MeasurePicture(const Picture& picture, const TrimSettings& settin
   return outcome;
 }
 
-// Cuts the JPEG's coded data to the outcome's box into the open file, the
-// box growing to where the cut starts; false (with a note) when it cannot,
-// and then the file is to be written afresh.
-bool CutLosslessly(const ByteSource& source, const Picture& picture, OutputFile& file,
-                   PictureOutcome* outcome) {
-  const Result<Rect> cut = CutJpegLosslessly(source, outcome->box, picture.metadata, file);
-  if (!cut.ok()) {
-    outcome->notes.push_back("lossless: the JPEG data cannot be cut (" + cut.status().cause() +
-                             "); re-encoded instead");
-    return false;
+// The sides of the picture as shown that its stored top and left edges
+// become under an EXIF orientation, and whether stored rows show as
+// columns.
+struct ShownEdges {
+  const char* top;
+  const char* left;
+  bool turned;
+};
+ShownEdges ShownEdgesOf(uint8_t orientation) {
+  switch (orientation) {
+    case 2: return {"top", "right", false};
+    case 3: return {"bottom", "right", false};
+    case 4: return {"bottom", "left", false};
+    case 5: return {"left", "top", true};
+    case 6: return {"right", "top", true};
+    case 7: return {"right", "bottom", true};
+    case 8: return {"left", "bottom", true};
+    default: return {"top", "left", false};
   }
-  const Rect& written = cut.value();
-  const int32_t rows = outcome->box.top - written.top;
-  const int32_t columns = outcome->box.left - written.left;
-  if (rows != 0 || columns != 0) {
-    outcome->notes.push_back("lossless: kept " + std::to_string(rows) +
-                             " more rows at the top, " + std::to_string(columns) +
-                             " more columns at the left");
+}
+
+// What a lossless cut kept beyond the box, named as the picture is shown.
+std::string KeptByTheCutNote(const Rect& box, const Rect& cut, uint8_t orientation) {
+  const ShownEdges shown = ShownEdgesOf(orientation);
+  const char* rows = shown.turned ? " more columns at the " : " more rows at the ";
+  const char* columns = shown.turned ? " more rows at the " : " more columns at the ";
+  return "lossless: kept " + std::to_string(box.top - cut.top) + rows + shown.top + ", " +
+         std::to_string(box.left - cut.left) + columns + shown.left;
+}
+
+// What an output in `format` leaves out of the picture shown in `box`.
+std::vector<std::string> LeftOutOf(const Picture& picture, Format format, const Rect& box) {
+  std::vector<std::string> left_out;
+  const auto counted = [](uint32_t count, const char* one, const char* many) {
+    return std::to_string(count) + (count == 1 ? one : many);
+  };
+  if (picture.other_frames != 0) {
+    left_out.push_back("the animation's other " +
+                       counted(picture.other_frames, " frame", " frames"));
   }
-  outcome->box = written;
-  return true;
+  if (picture.other_images != 0) {
+    left_out.push_back("the icon's other " + counted(picture.other_images, " image", " images"));
+  }
+  if (picture.coding.colour.bit_depth == 16) {
+    left_out.push_back("the low 8 bits of its 16-bit samples");
+  }
+  if ((format == Format::kJpeg || format == Format::kBmp) &&
+      !IsOpaque(Crop(picture.pixels.View(), box))) {
+    left_out.push_back(std::string("its transparency (") +
+                       (format == Format::kJpeg ? "JPEG" : "BMP") + " output has none)");
+  }
+  return left_out;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
+// Why a picture may not be replaced in place by its trimmed form, if it
+// may not: the form would not hold everything the picture showed.
+std::optional<std::string> InPlaceRefusal(const Picture& picture,
+                                          const std::vector<std::string>& left_out) {
+  if (picture.filled_in) {
+    return std::string("a damaged picture is not replaced in place: its missing part was "
+                       "filled in, and the file may yet be completed");
+  }
+  if (!left_out.empty()) return "in place it would lose " + Joined(left_out);
+  return std::nullopt;
 }
 
 // Writes the outcome's box of the picture to `output_path` in `format`;
-// the cause says why not. The picture's file is closed before the output is
-// moved into place: on Windows a file open for reading cannot be replaced,
-// and --in-place replaces it.
+// the cause says why not. With a planned lossless cut the JPEG's coded data
+// is cut instead, unless the transform refuses the data (then `exact_box`
+// is encoded, with a note). The picture's file is closed before the output
+// is moved into place: on Windows a file open for reading cannot be
+// replaced, and --in-place replaces it.
 Status WriteTrimmed(const std::string& path, const std::string& output_path, Format format,
                     std::optional<PictureFileSource>& source, const Picture& picture,
-                    const MarginRule& rule, const TrimSettings& settings,
-                    PictureOutcome* outcome) {
+                    const MarginRule& rule, const std::optional<Rect>& planned_cut,
+                    const Rect& exact_box, PictureOutcome* outcome) {
   OutputFile file;
   // The output's permission bits follow the picture's, as a copy's would;
   // a picture replaced in place keeps its own.
@@ -143,14 +215,24 @@ Status WriteTrimmed(const std::string& path, const std::string& output_path, For
     return Status(StatusCode::kWriteFailed, "cannot create a file in its folder");
   }
   bool cut = false;
-  if (settings.lossless) {
-    if (picture.coding.jpeg && format == Format::kJpeg) {
-      cut = CutLosslessly(*source, picture, file, outcome);
-      if (!cut && !file.Open(output_path, path.c_str())) {
+  if (planned_cut) {
+    const Result<Rect> written = CutJpegLosslessly(*source, exact_box, picture.metadata, file);
+    if (written.ok()) {
+      cut = true;
+      if (written.value() != *planned_cut) {
+        return Status(StatusCode::kWriteFailed, "the lossless cut wrote an unplanned box");
+      }
+    } else if (written.status().code() == StatusCode::kWriteFailed) {
+      // A write that fails is no reason to re-encode: a smaller file might
+      // fit where the cut did not, and replace the picture with less.
+      return written.status();
+    } else {
+      outcome->notes.push_back("lossless: the JPEG data cannot be cut (" +
+                               written.status().cause() + "); re-encoded instead");
+      outcome->box = exact_box;
+      if (!file.Open(output_path, path.c_str())) {
         return Status(StatusCode::kWriteFailed, "cannot create a file in its folder");
       }
-    } else {
-      outcome->notes.push_back("lossless: only a JPEG written as JPEG is cut; re-encoded");
     }
   }
   if (!cut) {
@@ -160,6 +242,9 @@ Status WriteTrimmed(const std::string& path, const std::string& output_path, For
         !encoded.ok()) {
       return encoded;
     }
+  } else if (outcome->box != exact_box) {
+    outcome->notes.push_back(KeptByTheCutNote(exact_box, outcome->box,
+                                              picture.metadata.orientation));
   }
   source.reset();
   if (!file.Commit()) return Status(StatusCode::kWriteFailed, "the file could not be written");
@@ -208,18 +293,38 @@ PictureOutcome TrimOnePicture(const std::string& path, const TrimSettings& setti
   // Even a run that writes nothing says when no file could be written.
   const Result<Format> format = OutputFormatOfPath(path);
   if (!format.ok()) return FailedAfter(std::move(outcome), kCannotSave, format.status().cause());
+  // A lossless cut holds more than the box: what it holds is what is
+  // written, and what says whether anything is trimmed at all.
+  const Rect exact_box = outcome.box;
+  std::optional<Rect> planned_cut;
+  if (settings.lossless) {
+    if (format.value() == Format::kJpeg) planned_cut = LosslessCutOf(picture.coding, exact_box);
+    if (planned_cut) {
+      outcome.box = *planned_cut;
+    } else {
+      outcome.notes.push_back(picture.coding.jpeg && format.value() == Format::kJpeg
+                                  ? "lossless: this JPEG's coding is not cut; re-encoded"
+                                  : "lossless: only a JPEG written as JPEG is cut; re-encoded");
+    }
+  }
   // A picture replaced in place is rewritten only when it loses a margin:
   // nothing else is gained, and a JPEG would lose detail each time.
-  if (settings.write_nothing ||
-      (settings.output_place == OutputPlace::kInPlace && !outcome.Changed())) {
-    return outcome;
+  const bool in_place = settings.output_place == OutputPlace::kInPlace;
+  if (in_place && !outcome.Changed()) return outcome;
+  const std::vector<std::string> left_out = LeftOutOf(picture, format.value(), exact_box);
+  if (in_place) {
+    if (const std::optional<std::string> refusal = InPlaceRefusal(picture, left_out)) {
+      return FailedAfter(std::move(outcome), kCannotSave, *refusal);
+    }
   }
+  if (settings.write_nothing) return outcome;
   const std::string output_path = OutputPathOf(path, settings);
   if (const Status written = WriteTrimmed(path, output_path, format.value(), source, picture,
-                                          rule, settings, &outcome);
+                                          rule, planned_cut, exact_box, &outcome);
       !written.ok()) {
     return FailedAfter(std::move(outcome), kCannotSave, written.cause());
   }
+  if (!left_out.empty()) outcome.notes.push_back("left out: " + Joined(left_out));
   outcome.written = true;
   outcome.output_path = output_path;
   return outcome;

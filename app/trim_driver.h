@@ -17,6 +17,9 @@ inline constexpr int kExitDone = 0;   // every picture written, or dialog cancel
 inline constexpr int kExitError = 1;  // after any "error" message; --check: a margin to trim
 inline constexpr int kExitUsage = 2;  // a bad command line, or no picture and no dialog
 
+// The user's text for any failed save.
+inline constexpr const char* kCannotSaveMessage = "can't save image!";
+
 // The output path: the picture's folder, "~", its file name, split by this
 // system's path rules (only "/" on Linux).
 std::string TrimmedPathOf(const std::string& path);

@@ -74,6 +74,11 @@ Status EncodePicture(Format format, const BitmapView& view, const PictureMetadat
 
 namespace wt {
 
+std::optional<Rect> LosslessCutOf(const SourceCoding& coding, const Rect& box) {
+  if (!coding.jpeg) return std::nullopt;
+  return PlannedJpegCut(*coding.jpeg, box);
+}
+
 Result<Rect> CutJpegLosslessly(const ByteSource& jpeg, const Rect& box,
                                const PictureMetadata& metadata, OutputFile& file) {
   return CutJpegLosslesslyToFile(jpeg, box, metadata, file);

@@ -50,6 +50,10 @@ Status EncodePicture(Format format, const BitmapView& view, const PictureMetadat
 // metadata goes into the output as EncodePicture would put it; nothing else
 // of the source's markers is copied. kUnsupported or kDamaged when the data
 // cannot be cut this way; the caller then encodes the pixels instead.
+// What CutJpegLosslessly would write of `box` from a picture stored as
+// `coding`: none for a picture that is not a JPEG it cuts.
+std::optional<Rect> LosslessCutOf(const SourceCoding& coding, const Rect& box);
+
 Result<Rect> CutJpegLosslessly(const ByteSource& jpeg, const Rect& box,
                                const PictureMetadata& metadata, OutputFile& file);
 

@@ -2,6 +2,7 @@
 // reader had to say about it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ struct Picture {
   // Notices about a picture that still loaded ("damaged JPEG data; the
   // missing part is filled"), for the user.
   std::vector<std::string> warnings;
+  // What the file holds beyond this one picture, which no output keeps: the
+  // frames of an animation after the first, an icon's images besides the
+  // one read.
+  uint32_t other_frames = 0;
+  uint32_t other_images = 0;
+  // Parts of the pixels were missing from the file and filled in.
+  bool filled_in = false;
 };
 
 }  // namespace wt

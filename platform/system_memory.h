@@ -24,8 +24,10 @@ void FreeSystemPages(void* pages, size_t bytes);
 // starts (Linux: the C library reads its setting once), the program starts
 // again at once with the same arguments and the setting on, if the system
 // would give the pages and then `worth_a_start` says the run would gain
-// more than a start costs. Returns when it does not start again. Call
-// before anything is open but the standard streams.
+// more than a start costs. A program run with privileges the user lacks
+// (setuid) or started through the dynamic loader named as a command never
+// starts again. Returns when it does not start again. Call before anything
+// is open but the standard streams.
 void UseHugePagesForLibraryMemory(const std::function<bool()>& worth_a_start);
 
 }  // namespace wt

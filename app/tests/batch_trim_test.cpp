@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -56,22 +57,53 @@ TEST(BatchTrimTest, OutcomesCrossProcessesWhole) {
   }
 }
 
-TEST(BatchTrimTest, APictureNamedWithItsOwnOutputIsSkipped) {
-  const std::vector<std::string> paths = {"a.png", "~a.png", "s/b.png", "s/~b.png", "out/~b.png",
-                                          "~a.png", "~~a.png", "c.png", "c.png"};
+TEST(BatchTrimTest, PicturesAreToldApartAsFilesNotAsSpelt) {
+  using Kind = PictureRole::Kind;
+  constexpr PictureRole kTrim{};
+  wt::testing::TempFolder folder;
+  std::filesystem::create_directory(folder.Path("s"));
+  std::filesystem::create_directory(folder.Path("out"));
+  for (const char* name : {"a.png", "~a.png", "s/b.png", "s/~b.png", "c.png", "s/c.png"}) {
+    std::FILE* file = std::fopen(folder.Path(name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+  std::filesystem::create_symlink(folder.Path("a.png"), folder.Path("link.png"));
+  const auto at = [&](const char* name) { return folder.Path(name); };
+
   TrimSettings beside;
-  EXPECT_EQ(OutputsAmong(paths, beside),
-            (std::vector<size_t>{kNotAnOutput, 0, kNotAnOutput, 2, kNotAnOutput, 0, 1,
-                                 kNotAnOutput, kNotAnOutput}));
-  TrimSettings folder;
-  folder.output_place = OutputPlace::kFolder;
-  folder.output_folder = "out";
-  EXPECT_EQ(OutputsAmong({"s/b.png", "out/~b.png", "~b.png"}, folder),
-            (std::vector<size_t>{kNotAnOutput, 0, kNotAnOutput}));
+  // Its output however spelt (and even where the output is not there yet),
+  // the same file twice however spelt, and a name that does not exist.
+  EXPECT_EQ(PlanBatch({at("a.png"), at("./~a.png"), at("s/b.png"), at("s/../s/~b.png"),
+                       at("c.png"), at("./a.png"), at("link.png"), at("s/c.png"),
+                       at("s/~c.png"), at("missing.png"), at("missing.png")},
+                      beside),
+            (std::vector<PictureRole>{kTrim, {Kind::kOutputOf, 0}, kTrim, {Kind::kOutputOf, 2},
+                                      kTrim, {Kind::kNamedBefore, 0}, {Kind::kNamedBefore, 0},
+                                      kTrim, {Kind::kOutputOf, 7}, kTrim,
+                                      {Kind::kNamedBefore, 9}}));
+
+  // -o: two pictures of one name go to one file; the later is refused. The
+  // folder named as "." or by its full path is the same folder.
+  TrimSettings into;
+  into.output_place = OutputPlace::kFolder;
+  into.output_folder = at("out");
+  EXPECT_EQ(PlanBatch({at("s/c.png"), at("c.png"), at("out/~c.png")}, into),
+            (std::vector<PictureRole>{kTrim, {Kind::kSameOutputAs, 0}, {Kind::kOutputOf, 0}}));
+  into.output_folder = folder.path() + "/./";
+  EXPECT_EQ(PlanBatch({at("s/b.png"), at("a.png"), at("~a.png")}, into),
+            (std::vector<PictureRole>{kTrim, kTrim, {Kind::kOutputOf, 1}}));
+
+  // Where nothing is written no picture is another's output; the same file
+  // is still measured once.
+  TrimSettings check;
+  check.write_nothing = true;
+  EXPECT_EQ(PlanBatch({at("a.png"), at("~a.png"), at("a.png")}, check),
+            (std::vector<PictureRole>{kTrim, kTrim, {Kind::kNamedBefore, 0}}));
   TrimSettings in_place;
   in_place.output_place = OutputPlace::kInPlace;
-  EXPECT_EQ(OutputsAmong({"a.png", "~a.png", "a.png"}, in_place),
-            (std::vector<size_t>(3, kNotAnOutput)));
+  EXPECT_EQ(PlanBatch({at("a.png"), at("~a.png"), at("link.png")}, in_place),
+            (std::vector<PictureRole>{kTrim, kTrim, {Kind::kNamedBefore, 0}}));
 }
 
 TEST(BatchTrimTest, EachPictureInFlightGetsItsShareOfTheMemory) {

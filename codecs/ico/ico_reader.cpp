@@ -200,10 +200,14 @@ Result<Picture> DecodeIcon(const ByteSource& source, const Limits& limits) {
     if (IsBetter(entry, *best)) best = &entry;
   }
   const WindowSource payload(source, best->offset, best->size);
+  const auto others = static_cast<uint32_t>(entries.size() - 1);
   if (best->png) {
     // Its own alpha, or none (opaque); an icon carries no metadata.
     Result<Picture> png = DecodePng(payload, limits);
-    if (png.ok()) png.value().metadata = PictureMetadata{};
+    if (png.ok()) {
+      png.value().metadata = PictureMetadata{};
+      png.value().other_images = others;
+    }
     return png;
   }
   Result<Bitmap> shown = DecodeBitmapEntry(payload, *best, limits);
@@ -211,6 +215,7 @@ Result<Picture> DecodeIcon(const ByteSource& source, const Limits& limits) {
   Picture picture;
   picture.pixels = std::move(shown.value());
   picture.coding.colour.alpha = true;
+  picture.other_images = others;
   return picture;
 }
 

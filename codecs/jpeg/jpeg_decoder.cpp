@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>
@@ -265,6 +266,8 @@ Result<Picture> DecodeJpeg(const ByteSource& source, const Limits& limits) {
   }
   picture.coding.jpeg = std::move(context.coding);
   picture.warnings = std::move(context.report.warnings);
+  picture.filled_in = std::find(picture.warnings.begin(), picture.warnings.end(),
+                                kJpegDamagedWarning) != picture.warnings.end();
   return picture;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -102,6 +103,13 @@ std::vector<uint8_t> OutputHead(const PictureMetadata& metadata) {
   return head;
 }
 
+// The box grown up and left to the block boundary at or before its corner.
+Rect CutFrom(const Rect& box, int block_width, int block_height) {
+  const int32_t left = box.left / block_width * block_width;
+  const int32_t top = box.top / block_height * block_height;
+  return Rect{left, top, box.left + box.width - left, box.top + box.height - top};
+}
+
 // The crop that covers the box from the iMCU boundary above and left of
 // its top-left corner; or why this file and box are not cut.
 Result<tjtransform> PlanCut(const JpegFrame& frame, const Rect& box, uint64_t file_bytes) {
@@ -123,11 +131,12 @@ Result<tjtransform> PlanCut(const JpegFrame& frame, const Rect& box, uint64_t fi
                           CoefficientBytes(box.width + block_width, box.height + block_height,
                                            frame);
   if (memory > kJpegLosslessCutMaxMemory) return TooLarge();
+  const Rect cut = CutFrom(box, block_width, block_height);
   tjtransform transform{};
-  transform.r.x = box.left / block_width * block_width;
-  transform.r.y = box.top / block_height * block_height;
-  transform.r.w = box.left + box.width - transform.r.x;
-  transform.r.h = box.top + box.height - transform.r.y;
+  transform.r.x = cut.left;
+  transform.r.y = cut.top;
+  transform.r.w = cut.width;
+  transform.r.h = cut.height;
   transform.op = TJXOP_NONE;
   transform.options = TJXOPT_CROP | TJXOPT_COPYNONE | TJXOPT_PERFECT;
   return transform;
@@ -147,6 +156,25 @@ Status WriteCut(std::span<const uint8_t> cut, const PictureMetadata& metadata,
 }
 
 }  // namespace
+
+std::optional<Rect> PlannedJpegCut(const JpegCoding& coding, const Rect& box) {
+  if (box.left < 0 || box.top < 0) return std::nullopt;
+  if (coding.colour_space == JpegCoding::ColourSpace::kGrey && coding.components.size() == 1) {
+    return CutFrom(box, 8, 8);
+  }
+  // The transform's usual samplings: chroma at 1 × 1, luma at one of these.
+  if (coding.colour_space != JpegCoding::ColourSpace::kYCbCr || coding.components.size() != 3 ||
+      coding.components[1].h_sampling != 1 || coding.components[1].v_sampling != 1 ||
+      coding.components[2].h_sampling != 1 || coding.components[2].v_sampling != 1) {
+    return std::nullopt;
+  }
+  const int h = coding.components[0].h_sampling;
+  const int v = coding.components[0].v_sampling;
+  const bool usual = (h == 1 && v == 1) || (h == 2 && v == 1) || (h == 2 && v == 2) ||
+                     (h == 1 && v == 2) || (h == 4 && v == 1);
+  if (!usual) return std::nullopt;
+  return CutFrom(box, 8 * h, 8 * v);
+}
 
 Result<Rect> CutJpegLosslesslyToFile(const ByteSource& source, const Rect& box,
                                      const PictureMetadata& metadata, OutputFile& file) {

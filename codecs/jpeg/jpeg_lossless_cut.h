@@ -2,9 +2,12 @@
 // source's coefficients, tables and sampling kept as they are.
 #pragma once
 
+#include <optional>
+
 #include "core/byte_source.h"
 #include "core/picture_metadata.h"
 #include "core/rect.h"
+#include "core/source_coding.h"
 #include "core/status.h"
 #include "platform/output_file.h"
 
@@ -26,6 +29,11 @@ inline constexpr uint64_t kJpegLosslessCutMaxMemory = uint64_t{1} << 31;
 // take (CMYK, YCCK, RGB, unusual sampling), kDamaged for data it refuses or
 // warns about (so no filled-in rows are ever cut), kTooLarge beyond
 // kJpegLosslessCutMaxMemory, kWriteFailed when the file cannot be written.
+// The rectangle a cut of `box` writes from a JPEG coded as `coding`: the
+// box with its top-left corner moved out to the block boundary. None when
+// such a JPEG is not cut (its colour space or sampling).
+std::optional<Rect> PlannedJpegCut(const JpegCoding& coding, const Rect& box);
+
 Result<Rect> CutJpegLosslesslyToFile(const ByteSource& source, const Rect& box,
                                      const PictureMetadata& metadata, OutputFile& file);
 

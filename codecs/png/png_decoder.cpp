@@ -78,16 +78,41 @@ bool HasAlpha(const PngHeader& header) {
   return (header.colour_type & PNG_COLOR_MASK_ALPHA) != 0 || header.transparency;
 }
 
+// An animated PNG's two chunks before the image data: acTL counts the
+// frames, an fcTL makes the image data the first of them.
+constexpr png_byte kAnimationChunks[] = {'a', 'c', 'T', 'L', '\0', 'f', 'c', 'T', 'L', '\0'};
+
 // Every chunk up to the first IDAT.
 void ReadHeader(png_structp png, png_infop info, PngReadContext* context) {
   png_set_read_fn(png, context, ReadFromSource);
   png_set_sig_bytes(png, kSignatureSize);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kAnimationChunks, 2);
   png_read_info(png, info);
   PngHeader& header = context->header;
   png_get_IHDR(png, info, &header.width, &header.height, &header.bit_depth,
                &header.colour_type, nullptr, nullptr, nullptr);
   // libpng drops a tRNS beside an alpha channel.
   header.transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+}
+
+// The frames of an animated PNG that are not its image data (which is what
+// is read): all of acTL's count, less the first when an fcTL comes before
+// the image data.
+uint32_t OtherAnimationFrames(png_structp png, png_infop info) {
+  png_unknown_chunkp chunks = nullptr;
+  const int count = png_get_unknown_chunks(png, info, &chunks);
+  uint32_t frames = 0;
+  bool image_data_is_a_frame = false;
+  for (int i = 0; i < count; ++i) {
+    const png_unknown_chunk& chunk = chunks[i];
+    if (std::memcmp(chunk.name, "acTL", 4) == 0 && chunk.size >= 4) {
+      frames = png_get_uint_32(chunk.data);
+    } else if (std::memcmp(chunk.name, "fcTL", 4) == 0) {
+      image_data_is_a_frame = true;
+    }
+  }
+  if (frames == 0) return 0;
+  return image_data_is_a_frame ? frames - 1 : frames;
 }
 
 // A tRNS sample of `bit_depth` bits as libpng gives it at 8: the high byte
@@ -211,6 +236,7 @@ ReadEnd ReadPicture(png_structp png, png_infop info, PngReadContext* context,
   if (!PngReadFitsMemory(header.width, header.height, alpha, limits)) return ReadEnd::kTooLarge;
   picture->metadata = ReadPngMetadata(png, info);
   picture->coding.colour = ReadColourModel(png, info, header);
+  picture->other_frames = OtherAnimationFrames(png, info);
   // PictureFitsMemory kept both sides within int32_t.
   picture->pixels = Bitmap::Create(static_cast<int32_t>(header.width),
                                    static_cast<int32_t>(header.height),

@@ -1,7 +1,10 @@
 #include "platform/posix/huge_page_heap.h"
 
 #include <stdlib.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
 
 #include <fstream>
 #include <iterator>
@@ -41,7 +44,24 @@ bool HugePagesOnlyWhenAsked(std::string_view enabled) {
   return enabled.find("[madvise]") != std::string_view::npos;
 }
 
+// True when /proc/self/exe is this program: the system started it itself,
+// not through the dynamic loader named as a command (`ld.so whitetrim ...`,
+// where /proc/self/exe is the loader and the arguments would be read as a
+// program to run). The loader names the program it runs in AT_EXECFN.
+bool StartedAsItself() {
+  const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  struct stat program {};
+  struct stat executable {};
+  return started != nullptr && stat(started, &program) == 0 &&
+         stat("/proc/self/exe", &executable) == 0 && program.st_dev == executable.st_dev &&
+         program.st_ino == executable.st_ino;
+}
+
 void UseHugePagesForLibraryMemory(const std::function<bool()>& worth_a_start) {
+  // A program with privileges the user lacks (setuid, setgid, file
+  // capabilities) never starts itself again: its C library drops the
+  // tunable, so it would start again for ever.
+  if (getauxval(AT_SECURE) != 0 || !StartedAsItself()) return;
   // The cheap checks first: a run started again, or one the system would
   // not give the pages, never asks what the run is worth.
   const char* current = getenv("GLIBC_TUNABLES");

@@ -123,17 +123,23 @@ class TrimFlowTest(TempDirTestCase):
             os.chmod(self.dir, 0o700)
         self.assertEqual(self.listing(), ["ro.bmp"])
 
-    def test_thin_pictures_are_trimmed_and_empty_args_ask_for_a_dialog(self):
+    def test_thin_pictures_are_trimmed_and_only_no_argument_asks_for_a_dialog(self):
         src = self.make("column.bmp", [(0, 0, 0)] * 5, w=1, h=5)
         self.assertEqual(run([src]).returncode, 0)
         self.assertEqual(pixels(self.path("~column.bmp"))[:2], (1, 5))
         src = self.make("row.bmp", [(255, 255, 255), (9, 9, 9), (255, 255, 255)], w=3, h=1)
         self.assertEqual(run([src]).returncode, 0)
         self.assertEqual(pixels(self.path("~row.bmp")), (1, 1, [(9, 9, 9)]))
-        for args in ([], [""]):
-            r = run(args)
-            self.assertEqual(r.returncode, 2, r.stderr)
-            self.assertIn(b"usage", r.stderr)
+        r = run([])
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn(b"usage", r.stderr)
+        # An empty name is a picture that cannot be loaded, alone, twice or
+        # in place: never a reason to ask for one.
+        for args in ([""], ["", ""], ["--in-place", ""]):
+            r = run(args, timeout=10)
+            self.assertEqual(r.returncode, 1, (args, r.stderr))
+            self.assertIn(b"can't load image! (no such file)", r.stderr)
+            self.assertNotIn(b"usage", r.stderr)
 
     def test_a_huge_claim_is_refused_at_once(self):
         # A 100-byte BMP claiming 100000 × 100000 pixels of 24 bits.
