@@ -1,10 +1,12 @@
 #include "app/command_options.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
 #include "app/option_values.h"
 #include "app/quoted_name.h"
+#include "platform/display_text.h"
 
 #ifndef WHITETRIM_VERSION
 #define WHITETRIM_VERSION "unknown"
@@ -97,7 +99,8 @@ class OptionReader {
   void ReadLong(std::string_view text) {
     const size_t equals = text.find('=');
     const std::string_view name = text.substr(0, equals);
-    const std::string written = "--" + std::string(name);
+    // What was typed before any value; all of it when that is only "--".
+    const std::string written = "--" + std::string(name.empty() ? text : name);
     const OptionDefinition* found = nullptr;
     int starts = 0;
     for (const OptionDefinition& option : kOptions) {
@@ -111,8 +114,8 @@ class OptionReader {
         ++starts;
       }
     }
-    if (starts == 0) return Fail("unknown option '" + QuotedName(written) + "'");
-    if (starts > 1) return Fail("option '" + QuotedName(written) + "' is ambiguous");
+    if (starts == 0) return Fail("unknown option " + QuotedArgument(written));
+    if (starts > 1) return Fail("option " + QuotedArgument(written) + " is ambiguous");
     const std::string full = "--" + std::string(found->long_name);
     std::optional<std::string> value;
     if (equals != std::string_view::npos) {
@@ -129,13 +132,20 @@ class OptionReader {
   // argument or else the next one.
   void ReadShortBundle(const std::string& argument) {
     for (size_t i = 1; i < argument.size(); ++i) {
-      const std::string written = std::string("-") + argument[i];
       const OptionDefinition* option = ShortOption(argument[i]);
       if (option == nullptr) {
-        const std::string within =
-            argument.size() > 2 ? " (in '" + QuotedName(argument) + "')" : std::string();
-        return Fail("unknown option '" + QuotedName(written) + "'" + within);
+        // The whole character typed, not one byte of it ("-é"); a byte
+        // outside UTF-8 alone.
+        const size_t length = std::max<size_t>(Utf8SequenceLength(argument.substr(i)), 1);
+        // Appended, not "-" + text: GCC 12 warns wrongly (-Wrestrict) of that.
+        std::string written = "-";
+        written.append(argument, i, length);
+        const std::string within = argument.size() > 1 + length
+                                       ? " (in " + QuotedArgument(argument) + ")"
+                                       : std::string();
+        return Fail("unknown option " + QuotedArgument(written) + within);
       }
+      const std::string written = std::string("-") + argument[i];
       if (option->value == ValueUse::kNone) {
         Apply(*option, std::nullopt);
         continue;
@@ -148,9 +158,8 @@ class OptionReader {
 
   void Apply(const OptionDefinition& option, const std::optional<std::string>& value) {
     TrimSettings& settings = request_.settings;
-    // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) of "'" + text.
     std::string shown;
-    if (value) shown.append("'").append(QuotedName(*value)).append("'");
+    if (value) shown = QuotedArgument(*value);
     switch (option.id) {
       case OptionId::kTolerance:
         if (const std::optional<uint8_t> tolerance = ToleranceOf(*value)) {
@@ -245,6 +254,10 @@ std::string HelpText() {
          ".jpg or .jpeg, in any case. A pixel is judged and written as it shows\n"
          "over the background; PNG and ICO keep alpha, BMP and JPEG show it over\n"
          "the background.\n"
+         "A PNG keeps the picture's colour model where the trimmed pixels fit it.\n"
+         "A grey JPEG, or a BMP of 8 bits or fewer a pixel whose palette holds only\n"
+         "greys (black and white included), written as PNG is 8-bit grey.\n"
+         "Anything else is 8-bit RGB, or RGBA when the picture has alpha.\n"
          "BMP, PNG, JPEG and ICO pictures are read, whatever their name says.\n"
          "An existing ~NAME is replaced only by a complete new one.\n"
          "\n"

@@ -13,6 +13,11 @@ namespace wt {
 namespace {
 
 constexpr unsigned kUnknownColumns = 80;
+// Columns left free at the end of the line: the terminal echoes Ctrl-C as
+// "^C" where the cursor stands, and an echo that wrapped would push the line
+// up, out of reach of the clearing that follows. Two for the echo, one so
+// that the cursor never stands on the last column.
+constexpr unsigned kFreeColumns = 3;
 constexpr std::string_view kCut = "...";
 
 // One character of the text: where it starts and how many columns it takes.
@@ -56,7 +61,8 @@ size_t ColumnsOf(const std::vector<Character>& characters) {
 
 std::string ProgressLine::TextOf(size_t number, size_t count, const std::string& path,
                                  unsigned columns) {
-  const size_t limit = (columns == 0 ? kUnknownColumns : columns) - 1;
+  const unsigned width = columns == 0 ? kUnknownColumns : columns;
+  const size_t limit = width > kFreeColumns ? width - kFreeColumns : 0;
   const std::string counter = std::to_string(number) + "/" + std::to_string(count) + " ";
   if (counter.size() + kCut.size() >= limit) return counter.substr(0, limit);
   const std::string name = QuotedName(path);

@@ -29,10 +29,11 @@ class ProgressLine {
 
   // The text Show writes on a terminal `columns` wide (0: unknown, taken as
   // 80): "NUMBER/COUNT PATH", the path quoted as in every other line
-  // (quoted_name.h) and, when the line would be wider than columns - 1,
+  // (quoted_name.h) and, when the line would be wider than columns - 3,
   // only the end of it after "...". Each character from U+1100 on is
   // counted two columns wide, as the wide scripts are; so the line never
-  // reaches the last column and never wraps.
+  // wraps, nor does the "^C" the terminal echoes after it on Ctrl-C, which
+  // would push the line up where clearing the cursor's line misses it.
   static std::string TextOf(size_t number, size_t count, const std::string& path,
                             unsigned columns);
 

@@ -47,10 +47,8 @@ void AppendControl(uint8_t byte, std::string* quoted) {
   }
 }
 
-}  // namespace
-
-std::string QuotedName(std::string_view name) {
-  if (!NeedsQuoting(name)) return std::string(name);
+// The name in $'...', whatever it holds.
+std::string DollarQuoted(std::string_view name) {
   std::string quoted = "$'";
   for (size_t i = 0; i < name.size();) {
     const size_t length = Utf8SequenceLength(name.substr(i));
@@ -73,6 +71,22 @@ std::string QuotedName(std::string_view name) {
       quoted += sequence;
     }
   }
+  quoted += '\'';
+  return quoted;
+}
+
+}  // namespace
+
+std::string QuotedName(std::string_view name) {
+  if (!NeedsQuoting(name)) return std::string(name);
+  return DollarQuoted(name);
+}
+
+std::string QuotedArgument(std::string_view text) {
+  // A quote inside plain quotes would end them early.
+  if (NeedsQuoting(text) || text.find('\'') != std::string_view::npos) return DollarQuoted(text);
+  std::string quoted = "'";
+  quoted.append(text);
   quoted += '\'';
   return quoted;
 }

@@ -16,4 +16,10 @@ namespace wt {
 // line of its own.
 std::string QuotedName(std::string_view name);
 
+// An argument the way the option reader's messages show one: in single
+// quotes ('-v', '256') when it needs no quoting and holds no quote,
+// otherwise quoted as QuotedName quotes ($'-\033', $'it\'s'), whose own
+// quotes stand for those.
+std::string QuotedArgument(std::string_view text);
+
 }  // namespace wt

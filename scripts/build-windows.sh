@@ -133,7 +133,8 @@ build_program() {
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-$arch.cmake" \
     -DWHITETRIM_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release \
     -DZLIB_USE_STATIC_LIBS=ON -DWHITETRIM_TESTS="$tests" -DWHITETRIM_BENCH=OFF \
-    -DWHITETRIM_GTK=OFF -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
+    -DWHITETRIM_GTK=OFF -DWHITETRIM_SANITIZE=OFF -DWHITETRIM_TSAN=OFF -DWHITETRIM_FUZZ=OFF \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
   cmake --build "$build" -j"$jobs"
   check_imports "$arch" "$build/whitetrim.exe"
   # The installer (64-bit only) and the zip, as cmake/windows_package.cmake says.

@@ -30,11 +30,13 @@ fi
 echo "== unit tests under Wine"
 # Without a display no dialog can be shown, which the tests of the trim flow
 # expect; the window tests make real windows, on a display of their own.
-env -u DISPLAY ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 300 \
+env -u DISPLAY ctest --test-dir build-windows --output-on-failure --no-tests=error \
+  -j"$(nproc)" --timeout 300 \
   -E '^platform_dialog_tests$'
 timeout 60 wineserver -k 2>/dev/null || true
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-  ctest --test-dir build-windows --output-on-failure --timeout 300 -R '^platform_dialog_tests$'
+  ctest --test-dir build-windows --output-on-failure --no-tests=error --timeout 300 \
+  -R '^platform_dialog_tests$'
 
 echo "== whitetrim.exe under Wine, its resources, the installer and the zip"
 # The installer's test installs into this prefix and checks that the

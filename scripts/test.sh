@@ -18,32 +18,40 @@ part() {
 }
 trap '[ -z "${part_name:-}" ] || echo "-- $part_name took $((SECONDS - part_started)) s"' EXIT
 
+# Each cmake line below sets every option its part relies on: a folder
+# configured before (scripts/quickstart.sh makes build/ without tests) keeps
+# its cached options otherwise. A suite that finds no test fails.
 run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 600
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$jobs" --timeout 600
 }
 
 part "release build"
-run_suite build -DCMAKE_BUILD_TYPE=Release
+run_suite build -DCMAKE_BUILD_TYPE=Release -DWHITETRIM_TESTS=ON -DWHITETRIM_BENCH=ON \
+  -DWHITETRIM_GTK=ON -DWHITETRIM_SANITIZE=OFF -DWHITETRIM_TSAN=OFF -DWHITETRIM_FUZZ=OFF
 part "Debian package"
 scripts/check-deb.sh build
 part "sanitizer build (address, undefined)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHITETRIM_SANITIZE=ON -DWHITETRIM_BENCH=OFF
+run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHITETRIM_TESTS=ON \
+  -DWHITETRIM_SANITIZE=ON -DWHITETRIM_BENCH=OFF -DWHITETRIM_GTK=ON -DWHITETRIM_TSAN=OFF \
+  -DWHITETRIM_FUZZ=OFF
 part "thread sanitizer: pictures trimmed on several threads, the parallel deflate"
 unset ASAN_OPTIONS UBSAN_OPTIONS
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHITETRIM_TSAN=ON \
-  -DWHITETRIM_BENCH=OFF -DWHITETRIM_GTK=OFF >/dev/null
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHITETRIM_TESTS=ON \
+  -DWHITETRIM_TSAN=ON -DWHITETRIM_SANITIZE=OFF -DWHITETRIM_BENCH=OFF -DWHITETRIM_GTK=OFF \
+  -DWHITETRIM_FUZZ=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target app_tests png_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/app/app_tests --gtest_filter='*Threads*'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/codecs/png/png_tests --gtest_filter='*Deflate*'
 part "fuzz harnesses build under clang with libFuzzer (fuzz/run_fuzzers.sh runs them)"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DWHITETRIM_FUZZ=ON -DWHITETRIM_TESTS=OFF -DWHITETRIM_BENCH=OFF -DWHITETRIM_GTK=OFF >/dev/null
+  -DWHITETRIM_FUZZ=ON -DWHITETRIM_TESTS=OFF -DWHITETRIM_BENCH=OFF -DWHITETRIM_GTK=OFF \
+  -DWHITETRIM_SANITIZE=OFF -DWHITETRIM_TSAN=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs"
 echo "fuzz harnesses built: $(ls build-fuzz/fuzz/ | grep -c '^fuzz_[a-z_]*$')"
 part "Windows build (x86_64 and i686), the x86_64 one tested under Wine"

@@ -160,7 +160,17 @@ TEST(CommandOptionsTest, UnknownOptionsAndBadValuesAreUsageErrors) {
       {{"--check=yes"}, "option '--check' takes no value"},
       {{"-o", ""}, "invalid output folder '' (an empty name)"},
       {{"--in-place", "-o", "out"}, "--in-place and --output-dir cannot be used together"},
-      {{"-t", "a\nb"}, "invalid tolerance '$'a\\nb'' (a whole number from 0 to 255)"},
+      // What was typed, whole characters and all, quoted as names are.
+      {{"-t", "a\nb"}, "invalid tolerance $'a\\nb' (a whole number from 0 to 255)"},
+      {{"-b", "it's"}, "invalid background $'it\\'s' (white, black, #rrggbb, transparent or auto)"},
+      {{"--=x"}, "unknown option '--=x'"},
+      {{"--="}, "unknown option '--='"},
+      {{"-\xC3\xA9"}, "unknown option '-\xC3\xA9'"},
+      {{"-n\xC3\xA9.png"}, "unknown option '-\xC3\xA9' (in '-n\xC3\xA9.png')"},
+      {{"-\xFF"}, "unknown option $'-\\377'"},
+      {{"-\x1B[2J"}, "unknown option $'-\\033' (in $'-\\033[2J')"},
+      {{"--x\ny"}, "unknown option $'--x\\ny'"},
+      {{"--\xC2\x9B=1"}, "unknown option $'--\\302\\233'"},
   };
   for (const Case& c : cases) {
     const CommandRequest request = ReadCommandOptions(c.arguments);

@@ -182,11 +182,15 @@ Result<Bitmap> DecodeBitmapEntry(const ByteSource& payload, const Entry& entry,
   const uint64_t mask_offset =
       pixel_offset + uint64_t{DibStride(width, dib.bits_per_pixel)} * height;
   const uint64_t mask_size = uint64_t{DibStride(width, 1)} * height;
-  if (!payload.Holds(mask_offset, mask_size)) return Damaged("mask rows cut short");
+  const bool has_mask = payload.Holds(mask_offset, mask_size);
+  // A 32-bit entry may end after its colour rows, as some tools write them:
+  // its alpha says it all. Any other needs its mask.
+  if (!has_mask && dib.bits_per_pixel != 32) return Damaged("mask rows cut short");
 
   Bitmap shown = ToBitmap(colour.value(), PixelFormat::kBgra32, limits.pages);
   if (shown.empty()) return OutOfMemory(width, height);
   if (dib.bits_per_pixel != 32 || !HasAlpha(shown)) {
+    // Every fourth byte 0 and no mask to say what shows: refused below.
     if (Status masked = AlphaFromMask(payload, mask_offset, &shown); !masked.ok()) return masked;
   }
   return shown;

@@ -83,6 +83,9 @@ JpegCodingUse UsableJpegCoding(const JpegCoding& coding) {
   if (coding.colour_space == JpegCoding::ColourSpace::kYCbCr && coding.components.size() == 3) {
     return JpegCodingUse::kColour;
   }
+  if (coding.colour_space == JpegCoding::ColourSpace::kRgb && coding.components.size() == 3) {
+    return JpegCodingUse::kRgb;
+  }
   return JpegCodingUse::kNone;
 }
 

@@ -148,6 +148,9 @@ void SetCoding(jpeg_compress_struct* compressor, const RowPlan& plan,
     jpeg_set_quality(compressor, settings.quality, FALSE);
     return;
   }
+  // RGB stays RGB: an Adobe marker saying so, no JFIF header (which would
+  // make readers take the samples for YCbCr).
+  if (plan.use == JpegCodingUse::kRgb) jpeg_set_colorspace(compressor, JCS_RGB);
   ApplyJpegCoding(compressor, *settings.coding);
   // Huffman tables made for the picture: the same coefficients in fewer
   // bytes than the standard tables give, for holding them all at once.

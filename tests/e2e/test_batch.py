@@ -159,5 +159,49 @@ class BatchTest(TempDirTestCase):
         self.assertEqual(piped.stderr, b"error: blank.png: kidding?!? that's a blank picture!\n")
 
 
+@unittest.skipIf(shutil.which("tmux") is None, "tmux is not installed")
+class CtrlCOnATerminalTest(TempDirTestCase):
+    """Ctrl-C on a narrow terminal: the terminal echoes ^C after the progress
+    line, and that echo must not wrap, or the line cleared would be the next
+    one and the progress would stay on screen."""
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.server, "-f", "/dev/null"] + list(args),
+                              capture_output=True, check=True, timeout=30).stdout
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "wt").decode("utf-8", "replace")
+
+    def wait_for(self, condition, what):
+        deadline = time.monotonic() + TIMEOUT
+        while not condition(self.screen()):
+            self.assertLess(time.monotonic(), deadline, "%s:\n%s" % (what, self.screen()))
+            time.sleep(0.05)
+
+    def test_no_progress_stays_after_ctrl_c_on_50_columns(self):
+        # Names long enough for the progress line to fill the terminal.
+        names = ["scan_page_%d_with_a_rather_long_name_indeed.png" % i for i in range(6)]
+        slow_picture(self.path(names[0]))
+        for n in names[1:]:
+            shutil.copy(self.path(names[0]), self.path(n))
+        self.server = "whitetrim-e2e-%d" % os.getpid()
+        self.tmux("new-session", "-d", "-s", "wt", "-x", "50", "-y", "10",
+                  "env", "-u", "DISPLAY", "PS1=READY> ", "bash", "--norc", "--noprofile", "-i")
+        try:
+            self.wait_for(lambda text: "READY>" in text, "no prompt")
+            self.tmux("send-keys", "-t", "wt", "cd '%s' && clear" % self.dir, "Enter")
+            self.wait_for(lambda text: text.strip() == "READY>", "no clear screen")
+            self.tmux("send-keys", "-t", "wt", "'%s' *.png" % BIN, "Enter")
+            self.wait_for(lambda text: "_indeed.png" in text.split("\n", 1)[1], "no progress")
+            self.tmux("send-keys", "-t", "wt", "C-c")
+            self.wait_for(lambda text: text.count("READY>") == 2, "the run did not end")
+            lines = [line for line in self.screen().splitlines() if line.strip()]
+        finally:
+            subprocess.run(["tmux", "-L", self.server, "kill-server"], capture_output=True)
+        self.assertEqual(len(lines), 2, lines)
+        self.assertTrue(lines[0].startswith("READY> "), lines)
+        self.assertEqual(lines[1].strip(), "READY>", lines)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -174,6 +174,57 @@ class BmpSuiteTest(TempDirTestCase):
                 self.assertFalse(os.path.exists(self.path("~" + name)))
 
 
+def palette_bmp(bits, dark):
+    """An 8 x 4 BMP of `bits` a pixel with a palette of two colours, `dark`
+    and white: white but for a dark 3 x 2 block at (2, 1)."""
+    rows = b""
+    for y in reversed(range(4)):
+        indices = [0 if 2 <= x <= 4 and 1 <= y <= 2 else 1 for x in range(8)]
+        packed = 0
+        for index in indices:
+            packed = (packed << bits) | index
+        row = packed.to_bytes(8 * bits // 8, "big")
+        rows += row.ljust((len(row) + 3) & ~3, b"\0")
+    palette = bytes(dark[::-1]) + b"\0" + b"\xff\xff\xff\0"
+    return bmp_bytes(8, 4, bits, rows, palette=palette, colours_used=2)
+
+
+class BmpToPngColourModelTest(TempDirTestCase):
+    """A BMP written as PNG: grey when its palette holds only greys, at any
+    depth up to 8 bits; RGB otherwise. Help, manual and README say so."""
+
+    SAID = ("A grey JPEG, or a BMP of 8 bits or fewer a pixel whose palette holds only "
+            "greys (black and white included), written as PNG is 8-bit grey.")
+
+    def test_a_palette_of_greys_gives_grey_whatever_the_depth(self):
+        cases = [(1, (0, 0, 0), "L"), (4, (0, 0, 0), "L"), (8, (90, 90, 90), "L"),
+                 (4, (200, 0, 0), "RGB"), (8, (200, 0, 0), "RGB")]
+        for bits, dark, mode in cases:
+            with self.subTest(bits=bits, dark=dark):
+                # A BMP named .png is written as PNG.
+                with open(self.path("p.png"), "wb") as f:
+                    f.write(palette_bmp(bits, dark))
+                result = run([self.path("p.png")])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(self.path("~p.png"), "rb") as f:
+                    self.assertEqual(f.read(26)[24], 8)  # 8 bits a sample
+                with Image.open(self.path("~p.png")) as written:
+                    self.assertEqual((written.mode, written.size), (mode, (3, 2)))
+                    self.assertEqual(set(written.convert("RGB").getdata()), {dark})
+                os.remove(self.path("~p.png"))
+
+    def test_help_manual_and_readme_say_the_same(self):
+        source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        texts = {"--help": run(["--help"]).stdout.decode()}
+        with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+            texts["README"] = f.read()
+        with open(os.path.join(source, "docs", "whitetrim.1.in"), encoding="utf-8") as f:
+            texts["manual"] = f.read().replace("\\-", "-")
+        for name, text in texts.items():
+            with self.subTest(name):
+                self.assertIn(self.SAID, " ".join(text.split()))
+
+
 class HandMadeFileTest(TempDirTestCase):
 
     def test_hostile_files_are_refused_at_once_and_leave_nothing(self):

@@ -39,10 +39,12 @@ def picture(hidden):
     return data
 
 
-def bitmap_icon(data, bits, alpha_in_pixels):
+def bitmap_icon(data, bits, alpha_in_pixels, with_mask=True):
     """An icon with one bitmap entry of the pixels: bottom-up colour rows at
     24 or 32 bits (the alpha in the fourth byte, or 0 there), and the AND
-    mask set where alpha is 0."""
+    mask set where alpha is 0, or no mask at all: the entry's stated height
+    still twice the picture's, its data ending after the colour rows, as
+    Pillow (10.1 on, bitmap_format="bmp") and other tools write 32 bits."""
     colour_stride = (WIDTH * bits // 8 + 3) & ~3
     mask_stride = ((WIDTH + 31) // 32) * 4
     colour, mask = b"", b""
@@ -55,6 +57,8 @@ def bitmap_icon(data, bits, alpha_in_pixels):
             if p[3] == 0:
                 bits_row |= 1 << (mask_stride * 8 - 1 - x)
         mask += bits_row.to_bytes(mask_stride, "big")
+    if not with_mask:
+        mask = b""
     dib = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT * 2, 1, bits, 0, len(colour) + len(mask), 0, 0, 0, 0)
     payload = dib + colour + mask
     return struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", WIDTH, HEIGHT, 0, 0, 1, bits,
@@ -81,6 +85,7 @@ def kinds(hidden):
     return [
         ("AND mask only", bitmap_icon(masked, 24, False), masked),
         ("32-bit alpha", bitmap_icon(data, 32, True), data),
+        ("32-bit alpha, no mask", bitmap_icon(data, 32, True, with_mask=False), data),
         ("32-bit, every fourth byte 0: the mask", bitmap_icon(masked, 32, False), masked),
         ("PNG", png_icon(data), data),
     ]

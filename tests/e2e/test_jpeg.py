@@ -3,6 +3,7 @@ back here with Pillow (its own libjpeg decode) as the independent check."""
 
 import os
 import resource
+import shutil
 import signal
 import subprocess
 import unittest
@@ -84,6 +85,34 @@ class JpegTrimTest(TempDirTestCase):
                     # Each component's sampling factors and table, in order.
                     self.assertEqual([c[1:] for c in written.layer],
                                      [c[1:] for c in source.layer])
+
+    @unittest.skipIf(shutil.which("cjpeg") is None, "cjpeg (libjpeg-turbo-progs) is missing")
+    def test_an_rgb_jpeg_stays_rgb_with_its_own_tables_and_sampling(self):
+        # R, G and B coded as they are (an Adobe marker, transform 0), at a
+        # quality and sampling of their own; a coloured block, so that
+        # samples taken for the wrong colour space would show.
+        block = Image.merge("RGB", [Image.effect_noise((80, 64), 8).point(lambda v: v + d)
+                                    for d in (72, -88, -38)])
+        picture = Image.new("RGB", (WIDTH + 40, HEIGHT + 40), "white")
+        picture.paste(block, (17, 13))
+        picture.save(self.path("source.ppm"))
+        with open(self.path("rgb.jpg"), "wb") as f:
+            subprocess.run(["cjpeg", "-rgb", "-quality", "70", "-sample", "2x1,1x1,1x1",
+                            self.path("source.ppm")], stdout=f, check=True)
+        result = run(["rgb.jpg"], cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with Image.open(self.path("rgb.jpg")) as source, \
+                Image.open(self.path("~rgb.jpg")) as written:
+            self.assertEqual(source.info.get("adobe_transform"), 0)
+            self.assertEqual(written.info.get("adobe_transform"), 0)
+            self.assertNotIn("jfif", written.info)
+            self.assertEqual(written.mode, "RGB")
+            self.assertEqual(written.quantization, source.quantization)
+            self.assertEqual(written.layer, source.layer)  # ids, sampling, tables
+            self.assertLess(written.size[0] * written.size[1], 96 * 80)
+            middle = written.getpixel((written.size[0] // 2, written.size[1] // 2))
+            for got, meant in zip(middle, (200, 40, 90)):
+                self.assertLess(abs(got - meant), 30, middle)
 
     def test_png_named_jpg_is_read_by_content(self):
         data = white_with_mark(WIDTH, HEIGHT, MARK, (0, 90, 200))

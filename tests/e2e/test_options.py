@@ -77,6 +77,11 @@ class UsageTest(OptionsTestCase):
             (["--in-place", "-o", "out", "a.png"],
              b"--in-place and --output-dir cannot be used together"),
             (["--help", "-x"], b"unknown option '-x'"),
+            # What was typed, whole characters and all, quoted as names are.
+            (["--=x", "a.png"], b"unknown option '--=x'"),
+            ([b"-\xc3\xa9", "a.png"], b"unknown option '-\xc3\xa9'"),
+            ([b"-n\x1b[2J", "a.png"], b"unknown option $'-\\033' (in $'-n\\033[2J')"),
+            (["-t", "a\nb", "a.png"], b"invalid tolerance $'a\\nb' (a whole number from 0 to 255)"),
         ]
         before = self.tree()
         for args, said in cases:

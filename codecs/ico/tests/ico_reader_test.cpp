@@ -166,6 +166,14 @@ TEST(IcoReader, ThirtyTwoBitsKeepTheirAlphaAndIgnoreTheMask) {
       Decode(BuildIco({BitmapPayload(2, 1, 32, {}, no_alpha, {0b01000000, 0, 0, 0})}));
   EXPECT_EQ(Shown(masked), (std::vector<Colour>{kRed, MakeColour(30, 20, 10)}));
   EXPECT_EQ(AlphasOf(masked), (std::vector<uint8_t>{255, 0}));
+  // No mask at all after the colour rows, as some tools write 32-bit
+  // entries: the alpha is enough. Without alpha either, nothing says what
+  // shows.
+  const Result<Picture> unmasked = Decode(BuildIco({BitmapPayload(4, 1, 32, {}, row, {})}));
+  EXPECT_EQ(AlphasOf(unmasked), (std::vector<uint8_t>{255, 0, 128, 1}));
+  const Result<Picture> bare = Decode(BuildIco({BitmapPayload(2, 1, 32, {}, no_alpha, {})}));
+  ASSERT_FALSE(bare.ok());
+  EXPECT_EQ(bare.status().cause(), "ICO: mask rows cut short");
 }
 
 TEST(IcoReader, PicksTheLargestEntryThenTheMostColours) {

@@ -196,7 +196,7 @@ TEST_F(JpegCodingTest, UnusableCodingFallsBackToQualityHundred) {
       {"a table value 0", [](JpegCoding& c) { c.quant_tables[0].values[9] = 0; }},
       {"two components", [](JpegCoding& c) { c.components.pop_back(); }},
       {"CMYK", [](JpegCoding& c) { c.colour_space = JpegCoding::ColourSpace::kCmyk; }},
-      {"RGB", [](JpegCoding& c) { c.colour_space = JpegCoding::ColourSpace::kRgb; }},
+      {"YCCK", [](JpegCoding& c) { c.colour_space = JpegCoding::ColourSpace::kYcck; }},
   };
   for (const Case& c : cases) {
     picture.value().coding.jpeg = good;
