@@ -139,15 +139,17 @@ Status WriteTrimmed(const std::string& path, const std::string& output_path, For
   OutputFile file;
   // The output's permission bits follow the picture's, as a copy's would;
   // a picture replaced in place keeps its own.
-  if (!file.Open(output_path, path.c_str())) {
-    return Status(StatusCode::kWriteFailed, "cannot create a file in its folder");
+  const auto role =
+      settings.output_place == OutputPlace::kInPlace ? OutputRole::kReplacement : OutputRole::kCopy;
+  if (!file.Open(output_path, path.c_str(), role)) {
+    return Status(StatusCode::kWriteFailed, file.Cause());
   }
   bool cut = false;
   if (settings.lossless) {
     if (picture.coding.jpeg && format == Format::kJpeg) {
       cut = CutLosslessly(*source, picture, file, outcome);
-      if (!cut && !file.Open(output_path, path.c_str())) {
-        return Status(StatusCode::kWriteFailed, "cannot create a file in its folder");
+      if (!cut && !file.Open(output_path, path.c_str(), role)) {
+        return Status(StatusCode::kWriteFailed, file.Cause());
       }
     } else {
       outcome->notes.push_back("lossless: only a JPEG written as JPEG is cut; re-encoded");
