@@ -206,11 +206,11 @@ bool KeepOwnerAndGroup(int fd, const std::string& path, const struct stat& pictu
   if (made.st_uid == picture.st_uid && made.st_gid == picture.st_gid) return true;
   if (fchown(fd, picture.st_uid, picture.st_gid) == 0) return true;
   if (made.st_uid != picture.st_uid) {
-    *cause = "cannot keep its owner (user " + std::to_string(picture.st_uid) + ")";
+    *cause = "cannot keep its owner, user " + std::to_string(picture.st_uid);
     return false;
   }
   if (GroupGrantsNothingOfItsOwn(path, picture)) return true;
-  *cause = "cannot keep its group (group " + std::to_string(picture.st_gid) + ")";
+  *cause = "cannot keep its group, group " + std::to_string(picture.st_gid);
   return false;
 }
 

@@ -203,7 +203,7 @@ class InPlaceOwnershipTest(TempDirTestCase):
                            timeout=TIMEOUT, env=no_display())
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertEqual(r.stderr,
-                         b"error: can't save image! (cannot keep its owner (user 23456))\n")
+                         b"error: can't save image! (cannot keep its owner, user 23456)\n")
         with open(path, "rb") as f:
             self.assertEqual(f.read(), before)
         status = os.stat(path)

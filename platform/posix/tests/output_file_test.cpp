@@ -318,9 +318,9 @@ TEST_F(ReplacementTest, RefusesWhereSomeoneWouldLoseTheirAccess) {
     std::map<std::string, std::string> attributes;
     std::string cause;  // empty: replaced, in the runner's group
   } const cases[] = {
-      {"another's, group-writable", 23456, 12345, 0664, {}, "cannot keep its owner (user 23456)"},
+      {"another's, group-writable", 23456, 12345, 0664, {}, "cannot keep its owner, user 23456"},
       {"own, in another group that may read", 12345, 23456, 0640, {},
-       "cannot keep its group (group 23456)"},
+       "cannot keep its group, group 23456"},
       {"own, in another group that has what all have", 12345, 23456, 0644, {}, ""},
       {"own, with capabilities", 12345, 12345, 0755, {{"security.capability", privileged}},
        "cannot keep its extended attribute security.capability"},
