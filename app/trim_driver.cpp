@@ -206,13 +206,12 @@ std::optional<std::string> InPlaceRefusal(const Picture& picture,
 // replaced, and --in-place replaces it.
 Status WriteTrimmed(const std::string& path, const std::string& output_path, Format format,
                     std::optional<PictureFileSource>& source, const Picture& picture,
-                    const MarginRule& rule, const std::optional<Rect>& planned_cut,
-                    const Rect& exact_box, PictureOutcome* outcome) {
+                    const MarginRule& rule, OutputRole role,
+                    const std::optional<Rect>& planned_cut, const Rect& exact_box,
+                    PictureOutcome* outcome) {
   OutputFile file;
-  // The output's permission bits follow the picture's, as a copy's would;
-  // a picture replaced in place keeps its own.
-  if (!file.Open(output_path, path.c_str())) {
-    return Status(StatusCode::kWriteFailed, "cannot create a file in its folder");
+  if (!file.Open(output_path, path.c_str(), role)) {
+    return Status(StatusCode::kWriteFailed, file.Cause());
   }
   bool cut = false;
   if (planned_cut) {
@@ -230,8 +229,8 @@ Status WriteTrimmed(const std::string& path, const std::string& output_path, For
       outcome->notes.push_back("lossless: the JPEG data cannot be cut (" +
                                written.status().cause() + "); re-encoded instead");
       outcome->box = exact_box;
-      if (!file.Open(output_path, path.c_str())) {
-        return Status(StatusCode::kWriteFailed, "cannot create a file in its folder");
+      if (!file.Open(output_path, path.c_str(), role)) {
+        return Status(StatusCode::kWriteFailed, file.Cause());
       }
     }
   }
@@ -319,8 +318,11 @@ PictureOutcome TrimOnePicture(const std::string& path, const TrimSettings& setti
   }
   if (settings.write_nothing) return outcome;
   const std::string output_path = OutputPathOf(path, settings);
+  // A copy's permission bits follow the picture's; a picture replaced in
+  // place keeps its own, and its owner, group and attributes.
+  const OutputRole role = in_place ? OutputRole::kReplacement : OutputRole::kCopy;
   if (const Status written = WriteTrimmed(path, output_path, format.value(), source, picture,
-                                          rule, planned_cut, exact_box, &outcome);
+                                          rule, role, planned_cut, exact_box, &outcome);
       !written.ok()) {
     return FailedAfter(std::move(outcome), kCannotSave, written.cause());
   }

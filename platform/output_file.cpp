@@ -1,5 +1,7 @@
 #include "platform/output_file.h"
 
+#include <utility>
+
 #include "platform/output_file_system.h"
 
 namespace wt {
@@ -7,13 +9,16 @@ using namespace output_file_system;
 
 OutputFile::~OutputFile() { Abandon(); }
 
-bool OutputFile::Open(const std::string& path, const char* permission_source) {
+bool OutputFile::Open(const std::string& path, const char* permission_source, OutputRole role) {
   Abandon();
   path_ = path;
+  role_ = role;
   failed_ = false;
-  stream_ = CreateTemporaryBeside(path, permission_source, &temporary_, &failed_);
+  cause_.clear();
+  stream_ = CreateTemporaryBeside(path, permission_source, role, &temporary_, &cause_);
   if (stream_ == nullptr) {
     temporary_.clear();
+    if (cause_.empty()) cause_ = "cannot create a file in its folder";
     return false;
   }
   return true;
@@ -27,14 +32,15 @@ bool OutputFile::Write(const void* data, size_t size) {
 
 bool OutputFile::Commit() {
   if (stream_ == nullptr) return false;
-  bool ok = !failed_ && std::fflush(stream_) == 0 && !std::ferror(stream_) &&
-            SyncToDisk(stream_);
-  ok = (std::fclose(stream_) == 0) && ok;
-  stream_ = nullptr;
-  if (ok) ok = MoveOverDestination(temporary_, path_);
-  if (!ok) RemoveTemporary(temporary_);
-  temporary_.clear();
-  return ok;
+  const bool written = !failed_ && std::fflush(stream_) == 0 && !std::ferror(stream_);
+  std::FILE* stream = std::exchange(stream_, nullptr);
+  const std::string temporary = std::exchange(temporary_, std::string());
+  if (!written) {
+    std::fclose(stream);
+    RemoveTemporary(temporary);
+    return false;
+  }
+  return CommitTemporary(stream, temporary, path_, role_);
 }
 
 void OutputFile::Abandon() {

@@ -25,6 +25,12 @@ void PrepareProcessSignals();
 // The descriptor (closed on exec), or -1.
 int CreateTemporaryFile(char* pattern);
 
+// Gives the unnamed file that `target` leads to (a "/proc/self/fd/N" link)
+// a new name from `pattern`, whose last six bytes "XXXXXX" are replaced as
+// for CreateTemporaryFile, and names it for removal on interrupt; the
+// signals are held back in between. False, with no name made, on failure.
+[[nodiscard]] bool LinkTemporaryFile(const char* target, char* pattern);
+
 // Names the temporary file to remove if the process is interrupted; null or
 // empty: none. The path is copied, then published at once, so a handler on
 // any thread sees a whole path or none. False when the path is too long to

@@ -1,9 +1,11 @@
 #include "platform/process_signals.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -111,6 +113,32 @@ int CreateTemporaryFile(char* pattern) {
   const int fd = mkostemp(pattern, O_CLOEXEC);
   if (fd >= 0) KeepCleanupPath(pattern);
   return fd;
+}
+
+bool LinkTemporaryFile(const char* target, char* pattern) {
+  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr size_t kSuffix = 6;
+  const size_t length = pattern != nullptr ? std::strlen(pattern) : 0;
+  if (target == nullptr || length < kSuffix || length >= PATH_MAX ||
+      std::strcmp(pattern + length - kSuffix, "XXXXXX") != 0) {
+    return false;
+  }
+  SignalHold hold;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[kSuffix];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return false;
+    for (size_t i = 0; i < kSuffix; ++i) {
+      pattern[length - kSuffix + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+    }
+    // linkat never replaces what is there, a link included.
+    if (linkat(AT_FDCWD, target, AT_FDCWD, pattern, AT_SYMLINK_FOLLOW) == 0) {
+      if (KeepCleanupPath(pattern)) return true;
+      unlink(pattern);
+      return false;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 bool SetInterruptCleanupPath(const char* path) {

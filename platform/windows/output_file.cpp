@@ -10,8 +10,8 @@
 
 namespace wt::output_file_system {
 
-std::FILE* CreateTemporaryBeside(const std::string& path, const char*, std::string* temporary,
-                                 bool*) {
+std::FILE* CreateTemporaryBeside(const std::string& path, const char*, OutputRole,
+                                 std::string* temporary, std::string*) {
   const size_t name_start = FileNameStartOf(path);
   // The name is cut so that the temporary's stays within the system's
   // limit for any destination name that itself fits.
@@ -47,13 +47,54 @@ std::FILE* CreateTemporaryBeside(const std::string& path, const char*, std::stri
   return stream;
 }
 
-bool SyncToDisk(std::FILE* stream) {
-  return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+namespace {
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool MoveOverDestination(const std::string& temporary, const std::string& path) {
-  return MoveFileExW(WideOf(temporary).c_str(), WideOf(path).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+// Replaces the picture with the temporary through ReplaceFileW, which keeps
+// the picture's identity: its ACL, owner, attributes, creation time and
+// streams, where MoveFileExW would leave the new file with the rules its
+// folder gives. The picture is moved aside under a backup name meanwhile,
+// since without one a failure half way can leave it nowhere; a failure puts
+// it back, so the picture is as it was whatever fails.
+bool ReplacePicture(const std::string& temporary, const std::string& path) {
+  const std::wstring replaced = WideOf(path);
+  const std::wstring replacement = WideOf(temporary);
+  // The temporary's name, "...tmp" made "...bak": as unlikely to be taken.
+  const std::wstring backup = replacement.substr(0, replacement.size() - 3) + L"bak";
+  if (ReplaceFileW(replaced.c_str(), replacement.c_str(), backup.c_str(), 0, nullptr,
+                   nullptr)) {
+    DeleteFileW(backup.c_str());
+    return true;
+  }
+  const DWORD error = GetLastError();
+  if (Exists(replaced)) return false;
+  if (Exists(backup)) {
+    // Moved aside and left there: put back.
+    MoveFileExW(backup.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH);
+    return false;
+  }
+  // The picture went away meanwhile: nothing of it to keep.
+  return error == ERROR_FILE_NOT_FOUND &&
+         MoveFileExW(replacement.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH);
+}
+
+}  // namespace
+
+bool CommitTemporary(std::FILE* stream, const std::string& temporary, const std::string& path,
+                     OutputRole role) {
+  bool ok = FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+  ok = (std::fclose(stream) == 0) && ok;
+  if (ok) {
+    ok = role == OutputRole::kReplacement
+             ? ReplacePicture(temporary, path)
+             : MoveFileExW(WideOf(temporary).c_str(), WideOf(path).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
+  if (!ok) RemoveTemporary(temporary);
+  return ok;
 }
 
 void RemoveTemporary(const std::string& temporary) { DeleteFileW(WideOf(temporary).c_str()); }

@@ -41,16 +41,30 @@ def children_of(pid):
     return found
 
 
-def holder_of(path, pids):
-    """The process among pids that has path open, or None."""
+def writers_in(folder, pids):
+    """The processes among pids that have a file in folder open for writing
+    (an output's temporary, named or not), each with the name of the file in
+    folder it has open for reading (its picture), or None."""
+    folder = os.path.realpath(folder)
+    found = {}
     for pid in pids:
+        writing, reading = False, None
         try:
             for fd in os.listdir("/proc/%d/fd" % pid):
-                if os.readlink("/proc/%d/fd/%s" % (pid, fd)) == path:
-                    return pid
-        except OSError:
+                target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+                if os.path.dirname(target) != folder:
+                    continue
+                with open("/proc/%d/fdinfo/%s" % (pid, fd)) as f:
+                    flags = int(f.read().split("flags:")[1].split()[0], 8)
+                if flags & os.O_ACCMODE == os.O_RDONLY:
+                    reading = os.path.basename(target)
+                else:
+                    writing = True
+        except (OSError, IndexError, ValueError):
             continue
-    return None
+        if writing:
+            found[pid] = reading
+    return found
 
 
 def is_gone(pid):

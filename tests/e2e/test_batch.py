@@ -17,8 +17,8 @@ import unittest
 
 from PIL import Image
 
-from e2e_support import (BIN, TempDirTestCase, children_of, holder_of, pixels, run, save_rgb,
-                          slow_picture, white_with_mark)
+from e2e_support import (BIN, TempDirTestCase, children_of, pixels, run, save_rgb, slow_picture,
+                          white_with_mark, writers_in)
 
 TIMEOUT = 120
 
@@ -32,13 +32,15 @@ class BatchTest(TempDirTestCase):
     def temporaries(self):
         return [n for n in os.listdir(self.dir) if n.startswith(".~")]
 
-    def wait_for_temporaries(self, program, count):
+    def wait_for_writers(self, program, count):
+        """The jobs writing an output (whose temporary may have no name),
+        each with its picture, once there are count of them."""
         deadline = time.monotonic() + TIMEOUT
-        while len(self.temporaries()) < count:
+        while len(writers := writers_in(self.dir, children_of(program.pid))) < count:
             self.assertIsNone(program.poll(), "ended before writing")
-            self.assertLess(time.monotonic(), deadline, "no temporary file appeared")
+            self.assertLess(time.monotonic(), deadline, "no job began writing")
             time.sleep(0.01)
-        return self.temporaries()
+        return writers
 
     def test_messages_and_status_are_those_of_one_picture_after_the_other(self):
         names = []
@@ -83,15 +85,13 @@ class BatchTest(TempDirTestCase):
         program = subprocess.Popen([BIN] + names, cwd=self.dir, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         try:
-            temporary = os.path.join(self.dir, self.wait_for_temporaries(program, 1)[0])
-            victim = holder_of(temporary, children_of(program.pid))
-            self.assertIsNotNone(victim, "no picture process holds " + temporary)
+            victim, killed = next(iter(self.wait_for_writers(program, 1).items()))
+            self.assertIn(killed, names)
             os.kill(victim, signal.SIGKILL)
             _, err = program.communicate(timeout=TIMEOUT)
         finally:
             if program.poll() is None:
                 program.kill()
-        killed = os.path.basename(temporary)[2:].rsplit(".", 1)[0]
         self.assertEqual(program.returncode, 1, err)
         self.assertEqual(err, b"error: %s: ended by signal 9\n" % killed.encode())
         self.assertEqual(sorted(os.listdir(self.dir)),
@@ -104,7 +104,7 @@ class BatchTest(TempDirTestCase):
         program = subprocess.Popen([BIN] + names, cwd=self.dir, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         try:
-            self.wait_for_temporaries(program, 2)
+            self.wait_for_writers(program, 2)
             workers = children_of(program.pid)
             self.assertEqual(len(workers), 2)
             program.send_signal(signal.SIGTERM)

@@ -17,7 +17,7 @@ import unittest
 
 from PIL import Image
 
-from e2e_support import BIN, TempDirTestCase, pixels, run, save_rgb, white_with_mark
+from e2e_support import BIN, TempDirTestCase, pixels, run, save_rgb, white_with_mark, writers_in
 
 W, H = 20, 14
 BOX = (3, 2, 12, 9)  # inclusive left, top, right, bottom
@@ -214,8 +214,8 @@ class OutputPlaceTest(OptionsTestCase):
         self.assert_failed(r, "can't save image!")
         self.assertEqual(self.tree(), before)
 
-        # Killed outright while it writes: the temporary may stay, the
-        # picture is whole.
+        # Killed outright while it writes: the picture is whole, and no
+        # temporary is left where the system writes one without a name.
         side = 2400
         big = Image.frombytes("RGB", (side, side), os.urandom(side * side * 3))
         framed = Image.new("RGB", (side + 2, side + 2), (255, 255, 255))
@@ -227,7 +227,7 @@ class OutputPlaceTest(OptionsTestCase):
                                    env=no_display(), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 60
-        while not any(n.startswith(".big.png.") for n in os.listdir(self.dir)):
+        while not writers_in(self.dir, [process.pid]):
             self.assertIsNone(process.poll(), "ended before it began writing")
             self.assertLess(time.monotonic(), deadline)
             time.sleep(0.005)
@@ -235,6 +235,7 @@ class OutputPlaceTest(OptionsTestCase):
         process.wait(timeout=60)
         with open(self.path("big.png"), "rb") as f:
             self.assertEqual(f.read(), original)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["big.png", "noise.bmp"])
 
 
 class WriteNothingTest(OptionsTestCase):

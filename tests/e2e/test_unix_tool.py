@@ -13,7 +13,7 @@ import unittest
 
 from PIL import Image
 
-from e2e_support import BIN, TempDirTestCase, pixels, run, save_rgb, white_with_mark
+from e2e_support import BIN, TempDirTestCase, pixels, run, save_rgb, white_with_mark, writers_in
 
 W, H = 20, 14
 BOX = (3, 2, 12, 9)
@@ -222,7 +222,7 @@ class UnixToolTest(TempDirTestCase):
                 process = subprocess.Popen([BIN, "big.png"], cwd=self.dir, env=no_display(),
                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
                 deadline = time.monotonic() + 60
-                while not any(n.startswith(".~big.png.") for n in os.listdir(self.dir)):
+                while not writers_in(self.dir, [process.pid]):
                     self.assertIsNone(process.poll(), "ended before it began writing")
                     self.assertLess(time.monotonic(), deadline)
                     time.sleep(0.005)

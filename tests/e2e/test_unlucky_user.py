@@ -25,8 +25,8 @@ import unittest
 
 from PIL import Image
 
-from e2e_support import (BIN, TempDirTestCase, children_of, holder_of, is_gone, pixels,
-                         save_rgb, slow_picture, white_with_mark)
+from e2e_support import (BIN, TempDirTestCase, children_of, is_gone, pixels, save_rgb,
+                         slow_picture, white_with_mark, writers_in)
 
 TIMEOUT = 120
 W, H = 20, 14
@@ -109,13 +109,15 @@ class UnluckyUserTest(TempDirTestCase):
     def outputs(self):
         return sorted(n for n in os.listdir(self.dir) if n.startswith("~"))
 
-    def wait_for_temporaries(self, program, count):
+    def wait_for_writers(self, program, count):
+        """The jobs writing an output (whose temporary may have no name), once
+        there are count of them."""
         deadline = time.monotonic() + TIMEOUT
-        while len(self.temporaries()) < count:
+        while len(writers := writers_in(self.dir, children_of(program.pid))) < count:
             self.assertIsNone(program.poll(), "ended before writing")
-            self.assertLess(time.monotonic(), deadline, "no temporary file appeared")
+            self.assertLess(time.monotonic(), deadline, "no job began writing")
             time.sleep(0.01)
-        return [os.path.join(self.dir, n) for n in self.temporaries()]
+        return list(writers)
 
     def wait_until_gone(self, pids):
         deadline = time.monotonic() + TIMEOUT
@@ -194,9 +196,7 @@ class UnluckyUserTest(TempDirTestCase):
                                    stderr=subprocess.PIPE, env=no_display())
         stopped = None
         try:
-            temporary = self.wait_for_temporaries(program, 1)[0]
-            stopped = holder_of(temporary, children_of(program.pid))
-            self.assertIsNotNone(stopped, "no job holds " + temporary)
+            stopped = self.wait_for_writers(program, 1)[0]
             os.kill(stopped, signal.SIGSTOP)
             program.send_signal(signal.SIGTERM)
             program.communicate(timeout=TIMEOUT)
@@ -216,7 +216,7 @@ class UnluckyUserTest(TempDirTestCase):
         program = subprocess.Popen([BIN] + names, cwd=self.dir, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL, env=no_display())
         try:
-            self.wait_for_temporaries(program, 2)
+            self.wait_for_writers(program, 2)
             jobs = children_of(program.pid)
             self.assertEqual(len(jobs), 2)
             written = self.outputs()
@@ -330,7 +330,9 @@ class UnluckyUserTest(TempDirTestCase):
         self.assertEqual(status, 1, seen)
         shown = progress_lines(seen)
         self.assertIn("3/5 $'new\\nline.png'", shown)
-        self.assertIn("5/5 ..." + names[-1].decode()[-42:], shown)
+        # Three columns short of the width: the terminal's echo of ^C
+        # must not wrap.
+        self.assertIn("5/5 ..." + names[-1].decode()[-40:], shown)
         self.assertLessEqual(max(len(line) for line in shown), 49, shown)
         screen = Screen()
         screen.feed(seen)

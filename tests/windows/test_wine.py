@@ -182,6 +182,26 @@ class TrimUnderWineTest(WineTestCase):
             self.assertEqual(pixels(self.path(name)), (8, 6, crop(width, data, box)))
 
 
+    def test_pictures_are_told_apart_as_files_regardless_of_case(self):
+        width, height, box = 16, 12, (2, 2, 9, 7)
+        data = white_with_mark(width, height, box, (90, 10, 10))
+        save_rgb(self.path("A.png"), width, height, data, "PNG")
+        save_rgb(self.path("~a.png"), width, height, white_with_mark(width, height, (1, 1, 3, 3)),
+                 "PNG")
+        # ~a.png is A.png's output here: skipped, then replaced by it.
+        self.assertEqual(self.run_exe("A.png", "~a.png"), 0)
+        self.assertEqual([name.lower() for name in self.listing()], ["a.png", "~a.png"])
+        output = [name for name in self.listing() if name.startswith("~")][0]
+        self.assertEqual(pixels(self.path(output)), (8, 6, crop(width, data, box)))
+        # One picture named twice in place is trimmed once, not by two
+        # threads at once.
+        save_rgb(self.path("x.png"), width, height, data, "PNG")
+        for _ in range(3):
+            save_rgb(self.path("x.png"), width, height, data, "PNG")
+            self.assertEqual(self.run_exe("--in-place", "x.png", "X.PNG"), 0)
+            self.assertEqual(pixels(self.path("x.png")), (8, 6, crop(width, data, box)))
+
+
 class BoxesUnderWineTest(WineTestCase):
 
     def test_blank_picture_shows_the_error_box_and_keeps_the_old_output(self):

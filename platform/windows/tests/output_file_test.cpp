@@ -3,6 +3,7 @@
 #include "platform/output_file.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,23 @@ TEST(WindowsOutputFileTest, AnAbandonedFileLeavesTheOldOneAsItWas) {
   }  // destroyed without a commit
   EXPECT_EQ(Contents(path), "old");
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"~a.bmp"});
+}
+
+// A picture replaced in place (through ReplaceFileW, which moves it aside
+// meanwhile) keeps its attributes, and nothing but the picture is left.
+TEST(WindowsOutputFileTest, APictureReplacedInPlaceKeepsItsAttributes) {
+  const wt::testing::TempFolder folder;
+  const std::string path = folder.Path("p.png");
+  std::ofstream(fs::u8path(path), std::ios::binary) << "old";
+  const std::wstring wide = fs::u8path(path).wstring();
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  OutputFile file;
+  ASSERT_TRUE(file.Open(path, path.c_str(), OutputRole::kReplacement));
+  ASSERT_TRUE(file.Write("new", 3));
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(Contents(path), "new");
+  EXPECT_TRUE(GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"p.png"});
 }
 
 TEST(WindowsOutputFileTest, BackslashesSeparateAndAMissingFolderFailsAtOnce) {
