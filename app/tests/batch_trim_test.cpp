@@ -68,7 +68,11 @@ TEST(BatchTrimTest, PicturesAreToldApartAsFilesNotAsSpelt) {
     ASSERT_NE(file, nullptr);
     std::fclose(file);
   }
-  std::filesystem::create_symlink(folder.Path("a.png"), folder.Path("link.png"));
+  // Another name of a.png: a link, or where links cannot be made (Wine) a
+  // hard link.
+  std::error_code error;
+  std::filesystem::create_symlink(folder.Path("a.png"), folder.Path("link.png"), error);
+  if (error) std::filesystem::create_hard_link(folder.Path("a.png"), folder.Path("link.png"));
   const auto at = [&](const char* name) { return folder.Path(name); };
 
   TrimSettings beside;

@@ -64,9 +64,18 @@ bool ReplacePicture(const std::string& temporary, const std::string& path) {
   const std::wstring replacement = WideOf(temporary);
   // The temporary's name, "...tmp" made "...bak": as unlikely to be taken.
   const std::wstring backup = replacement.substr(0, replacement.size() - 3) + L"bak";
+  const DWORD attributes = GetFileAttributesW(replaced.c_str());
   if (ReplaceFileW(replaced.c_str(), replacement.c_str(), backup.c_str(), 0, nullptr,
                    nullptr)) {
     DeleteFileW(backup.c_str());
+    // Not every implementation of the call carries the attributes over.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD now = GetFileAttributesW(replaced.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && now != INVALID_FILE_ATTRIBUTES &&
+        (now & kKept) != (attributes & kKept)) {
+      SetFileAttributesW(replaced.c_str(), (now & ~kKept) | (attributes & kKept));
+    }
     return true;
   }
   const DWORD error = GetLastError();
