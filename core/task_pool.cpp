@@ -78,13 +78,15 @@ void TaskGroup::Run(std::function<void()> task) {
     const std::lock_guard<std::mutex> hold(pool_->lock_);
     ++pending_;
   }
-  pool_->PostWork([this, task = std::move(task)] {
+  // Once pending_ drops to 0 the group may be gone: only the pool is
+  // touched after that.
+  pool_->PostWork([this, pool = pool_, task = std::move(task)] {
     task();
     {
-      const std::lock_guard<std::mutex> hold(pool_->lock_);
+      const std::lock_guard<std::mutex> hold(pool->lock_);
       --pending_;
     }
-    pool_->changed_.notify_all();
+    pool->changed_.notify_all();
   });
 }
 
