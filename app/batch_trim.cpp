@@ -1,66 +1,33 @@
 #include "app/batch_trim.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
+#include <future>
+#include <new>
 #include <optional>
 #include <unordered_map>
 
 #include "app/outcome_report.h"
 #include "app/quoted_name.h"
 #include "app/progress_line.h"
+#include "core/task_pool.h"
 #include "platform/file_names.h"
 #include "platform/picture_batch.h"
 
 namespace wt {
 namespace {
 
-// Texts each ended by a zero byte (no path or message holds one): the
-// flags, the message, the cause, the output path, the six numbers of the
-// size and box, the number of warnings and the warnings, the number of notes
-// and the notes.
-class OutcomeWriter {
- public:
-  void Text(const std::string& text) {
-    bytes_ += text;
-    bytes_ += '\0';
+// The trim of one picture on a thread of the pool: whatever happens, an
+// outcome.
+PictureOutcome TrimOneOf(const std::string& path, const TrimSettings& settings,
+                         const Limits& limits, TaskPool* pool) {
+  try {
+    return TrimOnePicture(path, settings, limits, pool);
+  } catch (const std::bad_alloc&) {
+    PictureOutcome outcome;
+    outcome.message = "can't load image!";
+    outcome.cause = "out of memory";
+    return outcome;
   }
-  void Number(int64_t number) { Text(std::to_string(number)); }
-  std::string Take() { return std::move(bytes_); }
-
- private:
-  std::string bytes_;
-};
-
-class OutcomeReader {
- public:
-  explicit OutcomeReader(const std::string& bytes) : bytes_(bytes) {}
-  std::optional<std::string> Text() {
-    const size_t zero = at_ < bytes_.size() ? bytes_.find('\0', at_) : std::string::npos;
-    if (zero == std::string::npos) return std::nullopt;
-    std::string text = bytes_.substr(at_, zero - at_);
-    at_ = zero + 1;
-    return text;
-  }
-  std::optional<int32_t> Number() {
-    const std::optional<std::string> text = Text();
-    int32_t number = 0;
-    if (!text || text->empty()) return std::nullopt;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), number);
-    if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
-    return number;
-  }
-  bool AtEnd() const { return at_ == bytes_.size(); }
-
- private:
-  const std::string& bytes_;
-  size_t at_ = 0;
-};
-
-PictureOutcome EndedWithoutAResult() {
-  PictureOutcome outcome;
-  outcome.message = "ended without a result";
-  return outcome;
 }
 
 PictureOutcome Skipped(std::string why) {
@@ -92,60 +59,6 @@ PictureOutcome NotTrimmed(const PictureRole& role, const std::vector<std::string
 }
 
 }  // namespace
-
-std::string EncodeOutcome(const PictureOutcome& outcome) {
-  OutcomeWriter writer;
-  std::string flags;
-  if (outcome.written) flags += 'w';
-  if (outcome.skipped) flags += 's';
-  if (outcome.measured) flags += 'm';
-  writer.Text(flags);
-  writer.Text(outcome.message);
-  writer.Text(outcome.cause);
-  writer.Text(outcome.output_path);
-  for (const int32_t number : {outcome.width, outcome.height, outcome.box.left, outcome.box.top,
-                               outcome.box.width, outcome.box.height}) {
-    writer.Number(number);
-  }
-  for (const std::vector<std::string>* list : {&outcome.warnings, &outcome.notes}) {
-    writer.Number(static_cast<int64_t>(list->size()));
-    for (const std::string& text : *list) writer.Text(text);
-  }
-  return writer.Take();
-}
-
-PictureOutcome DecodeOutcome(const std::string& bytes) {
-  OutcomeReader reader(bytes);
-  PictureOutcome outcome;
-  const std::optional<std::string> flags = reader.Text();
-  std::optional<std::string> texts[3];
-  for (auto& text : texts) text = reader.Text();
-  std::optional<int32_t> numbers[6];
-  for (auto& number : numbers) number = reader.Number();
-  if (!flags || !texts[2] ||
-      !std::all_of(std::begin(numbers), std::end(numbers), [](auto& n) { return n.has_value(); })) {
-    return EndedWithoutAResult();
-  }
-  outcome.written = flags->find('w') != std::string::npos;
-  outcome.skipped = flags->find('s') != std::string::npos;
-  outcome.measured = flags->find('m') != std::string::npos;
-  outcome.message = *texts[0];
-  outcome.cause = *texts[1];
-  outcome.output_path = *texts[2];
-  outcome.width = *numbers[0];
-  outcome.height = *numbers[1];
-  outcome.box = Rect{*numbers[2], *numbers[3], *numbers[4], *numbers[5]};
-  for (std::vector<std::string>* list : {&outcome.warnings, &outcome.notes}) {
-    const std::optional<int32_t> count = reader.Number();
-    if (!count || *count < 0) return EndedWithoutAResult();
-    for (int32_t i = 0; i < *count; ++i) {
-      std::optional<std::string> text = reader.Text();
-      if (!text) return EndedWithoutAResult();
-      list->push_back(std::move(*text));
-    }
-  }
-  return reader.AtEnd() ? outcome : EndedWithoutAResult();
-}
 
 namespace {
 
@@ -230,50 +143,31 @@ int TrimPictureBatch(const std::vector<std::string>& paths, const TrimSettings& 
   OutcomeReport report(paths.size(), report_settings);
   ProgressLine progress(paths.size() > 1 && ErrorStreamIsTerminal());
   const std::vector<PictureRole> roles = PlanBatch(paths, settings);
-  auto trim = [&](size_t index, const Limits& share) {
-    if (roles[index].kind != PictureRole::Kind::kTrim) {
-      return NotTrimmed(roles[index], paths, index, settings);
+  // A thread a core, for the pictures and the work inside each alike; each
+  // picture in flight may use its share of the memory limit, so together
+  // they stay within it.
+  const unsigned cores = std::max(1u, UsableCores());
+  const auto at_once = static_cast<unsigned>(std::min<size_t>(cores, paths.size()));
+  const Limits share = ShareOfLimits(limits, at_once);
+  std::vector<std::promise<PictureOutcome>> ends(paths.size());
+  {
+    TaskPool pool(cores);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      pool.PostPicture([&, i] {
+        ends[i].set_value(roles[i].kind == PictureRole::Kind::kTrim
+                              ? TrimOneOf(paths[i], settings, share, &pool)
+                              : NotTrimmed(roles[i], paths, i, settings));
+      });
     }
-    return TrimOnePicture(paths[index], settings, share);
-  };
-  const unsigned parallel =
-      static_cast<unsigned>(std::min<size_t>(BatchProcessLimit(), paths.size()));
-  if (parallel <= 1) {
+    // Reported in the order named, each as soon as it and those before it
+    // have ended.
     for (size_t i = 0; i < paths.size(); ++i) {
       progress.Show(i + 1, paths.size(), paths[i]);
-      const PictureOutcome outcome = trim(i, limits);
+      const PictureOutcome outcome = ends[i].get_future().get();
       progress.Clear();
       report.Add(paths[i], outcome);
     }
-    return report.Finish();
   }
-
-  // Each picture in flight may use its share of the limit, so together they
-  // stay within it.
-  const Limits share = ShareOfLimits(limits, parallel);
-  BatchJobs jobs;
-  jobs.count = paths.size();
-  jobs.run = [&](size_t index) { return EncodeOutcome(trim(index, share)); };
-  jobs.started = [&](size_t index) { progress.Show(index + 1, paths.size(), paths[index]); };
-  jobs.ended = [&](size_t index, const BatchJobEnd& end) {
-    progress.Clear();
-    if (!end.error_output.empty()) {
-      std::fwrite(end.error_output.data(), 1, end.error_output.size(), stderr);
-      std::fflush(stderr);
-    }
-    PictureOutcome outcome;
-    if (end.finished) {
-      outcome = DecodeOutcome(end.result);
-    } else if (end.signal_number != 0) {
-      outcome.message = "ended by signal " + std::to_string(end.signal_number);
-    } else {
-      outcome = EndedWithoutAResult();
-    }
-    report.Add(paths[index], outcome);
-    progress.Restore();
-  };
-  RunBatch(jobs, parallel);
-  progress.Clear();
   return report.Finish();
 }
 

@@ -14,13 +14,12 @@
 namespace wt {
 
 // Trims every picture with the settings and reports each through an
-// OutcomeReport, in the order given; yields the exit status. Several run at
-// once where the system allows (up to one per core: in a process each on
-// POSIX, so that a crash inside a codec library fails one picture only; on
-// threads on Windows), each within an equal share of the limits' pixel
-// memory; the messages, the summary box and the status are those of a run
-// one after the other. A picture whose process is killed or crashes fails
-// with "ended by signal N". A picture named twice, or that is the output
+// OutcomeReport, in the order given; yields the exit status. The pictures
+// run on a pool of threads, one a core, shared with the work inside each
+// picture (so a single large picture uses every core, a batch one picture
+// a core), each picture within an equal share of the limits' pixel memory;
+// the messages, the summary box and the status are those of a run one
+// after the other. A picture named twice, or that is the output
 // of another one named, is skipped with a note; a picture whose output is
 // another's is refused (PlanBatch). With several pictures and standard error on
 // a terminal, a progress line shows how far the batch is.
@@ -46,9 +45,5 @@ std::vector<PictureRole> PlanBatch(const std::vector<std::string>& paths,
 
 // The limits of each picture when `parallel` run at once.
 Limits ShareOfLimits(const Limits& limits, unsigned parallel);
-
-// A picture's outcome as the bytes that carry it from its process, and back.
-std::string EncodeOutcome(const PictureOutcome& outcome);
-PictureOutcome DecodeOutcome(const std::string& bytes);
 
 }  // namespace wt

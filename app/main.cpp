@@ -3,7 +3,6 @@
 #include "platform/user_interface_start.h"
 
 int main(int argc, char** argv) {
-  wt::SetProgramArguments(argc, argv);
   wt::PrepareUserInterface();
-  return wt::RunWhitetrim();
+  return wt::RunWhitetrim(wt::ProgramArguments(argc, argv));
 }

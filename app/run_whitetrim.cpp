@@ -9,7 +9,6 @@
 #include "platform/dialogs.h"
 #include "platform/picture_files.h"
 #include "platform/process_signals.h"
-#include "platform/program_arguments.h"
 #include "platform/standard_streams.h"
 #include "platform/system_memory.h"
 
@@ -59,11 +58,12 @@ int TrimNamedPictures(const std::vector<std::string>& pictures, const TrimSettin
   return TrimPictureBatch({path}, settings, report, limits);
 }
 
-int RunWhitetrim() {
+int RunWhitetrim(const std::vector<std::string>& arguments) {
   ReserveStandardStreams();
-  const CommandRequest request = ReadCommandOptions(ProgramArgumentList());
+  const CommandRequest request = ReadCommandOptions(arguments);
   if (request.kind == CommandRequest::Kind::kTrim && request.settings.lossless) {
-    UseHugePagesForLibraryMemory([&] { return HoldsAHugePageWorthyFile(request.pictures); });
+    UseHugePagesForLibraryMemory(arguments,
+                                 [&] { return HoldsAHugePageWorthyFile(request.pictures); });
   }
   PrepareProcessSignals();
   if (request.kind == CommandRequest::Kind::kUsageError) {

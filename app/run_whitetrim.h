@@ -10,14 +10,13 @@
 
 namespace wt {
 
-// The flow for the pictures as given; none, or one empty name, asks with
-// the open-file dialog (or is a usage error when none can be shown). The
+// The flow for the pictures as given; none asks with the open-file dialog (or is a usage error when none can be shown). The
 // settings apply to every picture, the dialog's included.
 int TrimNamedPictures(const std::vector<std::string>& pictures,
                       const TrimSettings& settings = {}, const ReportSettings& report = {});
 
-// The options and pictures of the program's arguments; yields the exit
-// status.
-int RunWhitetrim();
+// The options and pictures of the program's arguments (those after its
+// name); yields the exit status.
+int RunWhitetrim(const std::vector<std::string>& arguments);
 
 }  // namespace wt

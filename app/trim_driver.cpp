@@ -87,8 +87,9 @@ std::string HexOf(Colour colour) {
 // The colour formats without alpha show transparent pixels over: the one
 // the margin is measured against, so the margin kept looks like the margin
 // removed.
-EncodeOptions EncodeOptionsFor(const MarginRule& rule) {
+EncodeOptions EncodeOptionsFor(const MarginRule& rule, TaskPool* pool) {
   EncodeOptions options;
+  options.pool = pool;
   options.background = rule.kind == MarginRule::Kind::kColour ? rule.background : kWhite;
   return options;
 }
@@ -206,7 +207,7 @@ std::optional<std::string> InPlaceRefusal(const Picture& picture,
 // replaced, and --in-place replaces it.
 Status WriteTrimmed(const std::string& path, const std::string& output_path, Format format,
                     std::optional<PictureFileSource>& source, const Picture& picture,
-                    const MarginRule& rule, OutputRole role,
+                    const MarginRule& rule, TaskPool* pool, OutputRole role,
                     const std::optional<Rect>& planned_cut, const Rect& exact_box,
                     PictureOutcome* outcome) {
   OutputFile file;
@@ -237,7 +238,7 @@ Status WriteTrimmed(const std::string& path, const std::string& output_path, For
   if (!cut) {
     const BitmapView box = Crop(picture.pixels.View(), outcome->box);
     if (Status encoded = EncodePicture(format, box, picture.metadata, picture.coding, file,
-                                       EncodeOptionsFor(rule));
+                                       EncodeOptionsFor(rule, pool));
         !encoded.ok()) {
       return encoded;
     }
@@ -274,7 +275,7 @@ std::string OutputPathOf(const std::string& path, const TrimSettings& settings) 
 }
 
 PictureOutcome TrimOnePicture(const std::string& path, const TrimSettings& settings,
-                              const Limits& limits) {
+                              const Limits& limits, TaskPool* pool) {
   // Open until the output is written: a lossless cut reads the coded data
   // again.
   std::optional<PictureFileSource> source(std::in_place);
@@ -322,7 +323,8 @@ PictureOutcome TrimOnePicture(const std::string& path, const TrimSettings& setti
   // place keeps its own, and its owner, group and attributes.
   const OutputRole role = in_place ? OutputRole::kReplacement : OutputRole::kCopy;
   if (const Status written = WriteTrimmed(path, output_path, format.value(), source, picture,
-                                          rule, role, planned_cut, exact_box, &outcome);
+                                          rule, pool, role, planned_cut, exact_box,
+                                          &outcome);
       !written.ok()) {
     return FailedAfter(std::move(outcome), kCannotSave, written.cause());
   }

@@ -9,6 +9,7 @@
 #include "core/limits.h"
 #include "core/rect.h"
 #include "core/status.h"
+#include "core/task_pool.h"
 
 namespace wt {
 
@@ -52,8 +53,10 @@ struct PictureOutcome {
 // Loads, trims and saves (unless the settings write nothing) one picture
 // within the limits. Shows and prints nothing, and shares nothing with other
 // calls: pictures may be trimmed on several threads at once.
+// Work inside the picture (a PNG's deflate) runs on `pool`'s threads, or on
+// the calling thread alone without one.
 PictureOutcome TrimOnePicture(const std::string& path, const TrimSettings& settings,
-                              const Limits& limits);
+                              const Limits& limits, TaskPool* pool = nullptr);
 // With the settings of a run without options.
 inline PictureOutcome TrimOnePicture(const std::string& path, const Limits& limits) {
   return TrimOnePicture(path, TrimSettings{}, limits);

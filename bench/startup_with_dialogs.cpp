@@ -8,10 +8,9 @@
 #include "platform/program_arguments.h"
 
 int main(int argc, char** argv) {
-  wt::SetProgramArguments(argc, argv);
   if (!wt::DialogsAvailable()) {
     std::fprintf(stderr, "startup_with_dialogs: the dialog module did not start\n");
     return 3;
   }
-  return wt::RunWhitetrim();
+  return wt::RunWhitetrim(wt::ProgramArguments(argc, argv));
 }

@@ -13,6 +13,7 @@
 #include "core/rect.h"
 #include "core/source_coding.h"
 #include "core/status.h"
+#include "core/task_pool.h"
 #include "platform/output_file.h"
 
 namespace wt {
@@ -35,6 +36,9 @@ struct EncodeOptions {
   // The opaque colour that formats without alpha show transparent pixels
   // over.
   Colour background = kWhite;
+  // Threads for work inside the picture (a PNG's deflate); none: the
+  // calling thread alone.
+  TaskPool* pool = nullptr;
 };
 
 // Writes the view in the format into the open output, keeping what `coding`

@@ -4,9 +4,9 @@
 // other write and is reported. SIGPIPE is ignored too: a message to a closed
 // pipe (`whitetrim ... 2>&1 | head -n1`) fails alone, and the run goes on
 // to its end, cleaning up as ever, instead of dying with a temporary file
-// left and a batch's pictures orphaned. On SIGINT, SIGTERM and SIGHUP the
-// progress line (if up) is cleared, the temporary file being written (if
-// any) is removed, and the process then ends by the same signal, so its
+// left. On SIGINT, SIGTERM and SIGHUP the progress line (if up) is cleared,
+// every temporary file being written by any thread (if named) is removed,
+// and the process then ends by the same signal, so its
 // parent sees the conventional status. A signal that was ignored when the
 // program started stays ignored.
 #pragma once
@@ -16,7 +16,7 @@ namespace wt {
 // Installs the handlers; called once at start-up.
 void PrepareProcessSignals();
 
-// The two below serve the output file where the system has signals
+// The ones below serve the output file where the system has signals
 // (posix/output_file.cpp); Windows has neither.
 
 // Creates a new file from `pattern`, whose last six bytes "XXXXXX" are
@@ -31,11 +31,10 @@ int CreateTemporaryFile(char* pattern);
 // signals are held back in between. False, with no name made, on failure.
 [[nodiscard]] bool LinkTemporaryFile(const char* target, char* pattern);
 
-// Names the temporary file to remove if the process is interrupted; null or
-// empty: none. The path is copied, then published at once, so a handler on
-// any thread sees a whole path or none. False when the path is too long to
-// keep (the caller then does not write the file).
-[[nodiscard]] bool SetInterruptCleanupPath(const char* path);
+// The temporary file at `path`, named by CreateTemporaryFile or
+// LinkTemporaryFile, is gone or has its final name: no interrupt removes it
+// from now on.
+void ForgetInterruptCleanupPath(const char* path);
 
 // Tells the ending signals' handler whether a line is up on standard error
 // that is to be rewritten in place (the progress line): if so, the handler

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace wt {
 
@@ -28,6 +30,7 @@ void FreeSystemPages(void* pages, size_t bytes);
 // (setuid) or started through the dynamic loader named as a command never
 // starts again. Returns when it does not start again. Call before anything
 // is open but the standard streams.
-void UseHugePagesForLibraryMemory(const std::function<bool()>& worth_a_start);
+void UseHugePagesForLibraryMemory(const std::vector<std::string>& arguments,
+                                  const std::function<bool()>& worth_a_start);
 
 }  // namespace wt

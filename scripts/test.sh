@@ -39,12 +39,13 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHITETRIM_TESTS=ON \
   -DWHITETRIM_SANITIZE=ON -DWHITETRIM_BENCH=OFF -DWHITETRIM_GTK=ON -DWHITETRIM_TSAN=OFF \
   -DWHITETRIM_FUZZ=OFF
-part "thread sanitizer: pictures trimmed on several threads, the parallel deflate"
+part "thread sanitizer: the task pool, pictures trimmed on its threads, the parallel deflate"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHITETRIM_TESTS=ON \
   -DWHITETRIM_TSAN=ON -DWHITETRIM_SANITIZE=OFF -DWHITETRIM_BENCH=OFF -DWHITETRIM_GTK=OFF \
   -DWHITETRIM_FUZZ=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target app_tests png_tests
+cmake --build build-tsan -j"$jobs" --target core_tests app_tests png_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/core/core_tests --gtest_filter='*Threads*'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/app/app_tests --gtest_filter='*Threads*'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/codecs/png/png_tests --gtest_filter='*Deflate*'
 part "fuzz harnesses build under clang with libFuzzer (fuzz/run_fuzzers.sh runs them)"

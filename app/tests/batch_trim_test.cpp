@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,46 +18,6 @@
 
 namespace wt {
 namespace {
-
-TEST(BatchTrimTest, OutcomesCrossProcessesWhole) {
-  PictureOutcome failed;
-  failed.message = "can't load image!";
-  failed.cause = "PNG: IDAT: CRC error";
-  failed.warnings = {"damaged"};
-  failed.notes = {"background #e6e6e6 (from its corners)"};
-  PictureOutcome written;
-  written.written = true;
-  written.measured = true;
-  written.width = 2147483647;
-  written.height = 9;
-  written.box = Rect{1, 2, 3, 4};
-  written.output_path = "out/~a b.png";
-  written.warnings = {"one", "", "two"};
-  written.notes = {"lossless: kept 3 more rows at the top, 0 more columns at the left", ""};
-  PictureOutcome skipped;
-  skipped.skipped = true;
-  skipped.notes = {"skipped, it is the output of a.png"};
-  for (const PictureOutcome& outcome : {failed, written, skipped, PictureOutcome{}}) {
-    const PictureOutcome back = DecodeOutcome(EncodeOutcome(outcome));
-    EXPECT_EQ(back.written, outcome.written);
-    EXPECT_EQ(back.skipped, outcome.skipped);
-    EXPECT_EQ(back.measured, outcome.measured);
-    EXPECT_EQ(back.message, outcome.message);
-    EXPECT_EQ(back.cause, outcome.cause);
-    EXPECT_EQ(back.warnings, outcome.warnings);
-    EXPECT_EQ(back.notes, outcome.notes);
-    EXPECT_EQ(back.output_path, outcome.output_path);
-    EXPECT_EQ(back.width, outcome.width);
-    EXPECT_EQ(back.height, outcome.height);
-    EXPECT_EQ(back.box, outcome.box);
-  }
-  // Cut anywhere, the bytes are no outcome.
-  const std::string whole = EncodeOutcome(written);
-  for (const std::string& cut : {std::string(), std::string("w"), std::string("fabc"),
-                                 whole.substr(0, 20), whole.substr(0, whole.size() - 1)}) {
-    EXPECT_EQ(DecodeOutcome(cut).message, "ended without a result");
-  }
-}
 
 TEST(BatchTrimTest, PicturesAreToldApartAsFilesNotAsSpelt) {
   using Kind = PictureRole::Kind;
@@ -132,13 +94,60 @@ TEST(BatchTrimTest, EachPictureInFlightGetsItsShareOfTheMemory) {
                                       Limits{PictureMemoryNeed(40, 30, 24)});
   const std::string said = ::testing::internal::GetCapturedStderr();
   SetDialogBackend(previous);
-  const bool at_once = std::min<unsigned>(BatchProcessLimit(), 2) > 1;
+  const bool at_once = std::min<unsigned>(UsableCores(), 2) > 1;
   EXPECT_EQ(status, at_once ? kExitError : kExitDone) << said;
   EXPECT_EQ(std::filesystem::exists(folder.Path("~a.bmp")), !at_once);
   if (at_once) {
     EXPECT_NE(said.find("b.bmp: can't load image! (40 × 30 is beyond the memory limit)"),
               std::string::npos)
         << said;
+  }
+}
+
+// Pictures on the pool's threads, the deflate of each on them too: every
+// output is byte for byte what the picture gives trimmed alone on one
+// thread. ThreadSanitizer runs this.
+TEST(BatchTrimThreadsTest, EachPictureOnThreadsGivesWhatItGivesAlone) {
+  wt::testing::TempFolder folder;
+  std::vector<std::string> names;
+  for (int i = 0; i < 6; ++i) {
+    // Large enough for a deflate in pieces (over 1 MiB of image data).
+    const bool large = i % 2 == 0;
+    const int32_t width = large ? 900 : 60;
+    const int32_t height = large ? 500 : 40;
+    Bitmap picture = Bitmap::Create(width, height, PixelFormat::kBgr24);
+    for (int32_t y = 0; y < height; ++y) {
+      uint8_t* row = picture.Row(y);
+      for (int32_t x = 0; x < width * 3; ++x) {
+        const bool margin = y < 7 || x < 3 * 5;
+        row[x] = margin ? 255 : static_cast<uint8_t>((x * 7 + y * 13 + i) ^ (x * y));
+      }
+    }
+    const std::string name = "p" + std::to_string(i) + (i % 3 == 2 ? ".bmp" : ".png");
+    OutputFile file;
+    ASSERT_TRUE(file.Open(folder.Path(name)));
+    ASSERT_TRUE(EncodePicture(i % 3 == 2 ? Format::kBmp : Format::kPng, picture.View(), {}, {},
+                              file, {})
+                    .ok());
+    ASSERT_TRUE(file.Commit());
+    names.push_back(name);
+  }
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back(folder.Path(name));
+  ReportSettings quiet;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(TrimPictureBatch(paths, {}, quiet, Limits{}), kExitDone);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  const auto bytes_of = [](const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  for (const std::string& name : names) {
+    const std::string batch = bytes_of(folder.Path("~" + name));
+    ASSERT_FALSE(batch.empty()) << name;
+    std::filesystem::remove(folder.Path("~" + name));
+    EXPECT_TRUE(TrimOnePicture(folder.Path(name), Limits{}).written);
+    EXPECT_EQ(bytes_of(folder.Path("~" + name)), batch) << name;
   }
 }
 

@@ -10,8 +10,6 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/posix/program_name.h"
-#include "platform/program_arguments.h"
 #include "platform/system_memory.h"
 
 namespace wt {
@@ -57,7 +55,8 @@ bool StartedAsItself() {
          program.st_ino == executable.st_ino;
 }
 
-void UseHugePagesForLibraryMemory(const std::function<bool()>& worth_a_start) {
+void UseHugePagesForLibraryMemory(const std::vector<std::string>& given,
+                                  const std::function<bool()>& worth_a_start) {
   // A program with privileges the user lacks (setuid, setgid, file
   // capabilities) never starts itself again: its C library drops the
   // tunable, so it would start again for ever.
@@ -76,8 +75,9 @@ void UseHugePagesForLibraryMemory(const std::function<bool()>& worth_a_start) {
 
   // The same arguments, byte for byte, after the name the program was
   // started by.
-  std::vector<std::string> arguments = ProgramArgumentList();
-  std::string name = ProgramNameAsStarted();
+  std::vector<std::string> arguments = given;
+  // The program's own file: /proc/self/exe is it (StartedAsItself).
+  std::string name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
   std::vector<char*> argv = {name.data()};
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

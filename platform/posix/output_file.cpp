@@ -240,7 +240,7 @@ bool NameUnnamedFile(int fd, const std::string& path) {
   std::vector<char> hidden = HiddenPatternBeside(path);
   if (!LinkTemporaryFile(target.c_str(), hidden.data())) return false;
   if (std::rename(hidden.data(), path.c_str()) == 0) {
-    (void)SetInterruptCleanupPath(nullptr);
+    ForgetInterruptCleanupPath(hidden.data());
     return true;
   }
   RemoveTemporary(hidden.data());
@@ -285,7 +285,7 @@ bool CommitTemporary(std::FILE* stream, const std::string& temporary, const std:
   if (!temporary.empty()) {
     ok = (std::fclose(stream) == 0) && ok;
     if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) {
-      (void)SetInterruptCleanupPath(nullptr);
+      ForgetInterruptCleanupPath(temporary.c_str());
       return true;
     }
     RemoveTemporary(temporary);
@@ -301,8 +301,9 @@ bool CommitTemporary(std::FILE* stream, const std::string& temporary, const std:
 }
 
 void RemoveTemporary(const std::string& temporary) {
-  if (!temporary.empty()) unlink(temporary.c_str());
-  (void)SetInterruptCleanupPath(nullptr);
+  if (temporary.empty()) return;
+  unlink(temporary.c_str());
+  ForgetInterruptCleanupPath(temporary.c_str());
 }
 
 }  // namespace wt::output_file_system

@@ -19,23 +19,20 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The path the handler removes: a whole path or none. A new path is copied
-// into the buffer not in use and then published with one atomic store, so a
-// handler running on another thread (an encoder's worker) never reads a
-// path half written.
-// Writers take turns (the program writes one output per process, but its
-// parts may be called from several threads): the handler only reads the
-// published pointer, never the lock.
-char g_paths[2][PATH_MAX];
-int g_next_path = 0;
-std::mutex g_paths_lock;
-std::atomic<const char*> g_cleanup_path{nullptr};
+// The temporary files the handler removes, one slot each (a thread a
+// picture writes at most one at a time). A path is copied into the slot's
+// buffer not in use and then published with one atomic store, so a handler
+// running on another thread never reads a path half written. Writers take
+// turns; the handler only reads the published pointers, never the lock.
+constexpr size_t kCleanupSlots = 256;
+struct CleanupSlot {
+  char paths[2][PATH_MAX];
+  int next = 0;
+  std::atomic<const char*> published{nullptr};
+};
+CleanupSlot g_slots[kCleanupSlots];
+std::mutex g_slots_lock;
 static_assert(std::atomic<const char*>::is_always_lock_free);
-// A copy of the path in memory shared with a batch (null: none), and what
-// the handler does before the process ends.
-char* g_shared_path = nullptr;
-size_t g_shared_path_size = 0;
-std::atomic<void (*)(int)> g_ending_hook{nullptr};
 // True while a line meant to be rewritten in place is up on standard error.
 std::atomic<bool> g_line_shown{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -47,8 +44,9 @@ void RemoveTemporaryAndEnd(int signal_number) {
     [[maybe_unused]] const ssize_t written =
         write(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
   }
-  if (const char* path = g_cleanup_path.load()) unlink(path);
-  if (auto* hook = g_ending_hook.load()) hook(signal_number);
+  for (CleanupSlot& slot : g_slots) {
+    if (const char* path = slot.published.load()) unlink(path);
+  }
   // Ends now, by this signal: it is held back while its handler runs, so it
   // is raised and then let through. Another ending signal that came
   // meanwhile (held back as well) never runs this handler a second time.
@@ -60,34 +58,21 @@ void RemoveTemporaryAndEnd(int signal_number) {
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
 }
 
-// Copies the path into the shared memory, if any. Its first byte goes in
-// last, so a process killed half way leaves an empty name, never a part of
-// one.
-void ShareCleanupPath(const char* path, size_t length) {
-  if (g_shared_path == nullptr) return;
-  g_shared_path[0] = '\0';
-  if (length == 0 || length >= g_shared_path_size) return;
-  std::memcpy(g_shared_path + 1, path + 1, length);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_shared_path[0] = path[0];
-}
-
-// Publishes the path for the handler (null or empty: none).
+// Publishes the path for the handler in a free slot; false when it is too
+// long or no slot is free.
 bool KeepCleanupPath(const char* path) {
-  const std::lock_guard<std::mutex> hold(g_paths_lock);
   const size_t length = path != nullptr ? std::strlen(path) : 0;
-  if (length == 0) {
-    g_cleanup_path.store(nullptr);
-    ShareCleanupPath(path, 0);
+  if (length == 0 || length >= PATH_MAX) return false;
+  const std::lock_guard<std::mutex> hold(g_slots_lock);
+  for (CleanupSlot& slot : g_slots) {
+    if (slot.published.load() != nullptr) continue;
+    char* buffer = slot.paths[slot.next];
+    slot.next ^= 1;
+    std::memcpy(buffer, path, length + 1);
+    slot.published.store(buffer);
     return true;
   }
-  if (length >= PATH_MAX) return false;
-  ShareCleanupPath(path, length);
-  char* buffer = g_paths[g_next_path];
-  g_next_path ^= 1;
-  std::memcpy(buffer, path, length + 1);
-  g_cleanup_path.store(buffer);
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -111,7 +96,11 @@ int CreateTemporaryFile(char* pattern) {
   if (pattern == nullptr || std::strlen(pattern) >= PATH_MAX) return -1;
   SignalHold hold;
   const int fd = mkostemp(pattern, O_CLOEXEC);
-  if (fd >= 0) KeepCleanupPath(pattern);
+  if (fd >= 0 && !KeepCleanupPath(pattern)) {
+    close(fd);
+    unlink(pattern);
+    return -1;
+  }
   return fd;
 }
 
@@ -141,20 +130,18 @@ bool LinkTemporaryFile(const char* target, char* pattern) {
   return false;
 }
 
-bool SetInterruptCleanupPath(const char* path) {
+void ForgetInterruptCleanupPath(const char* path) {
+  if (path == nullptr || path[0] == '\0') return;
   SignalHold hold;
-  return KeepCleanupPath(path);
+  const std::lock_guard<std::mutex> lock(g_slots_lock);
+  for (CleanupSlot& slot : g_slots) {
+    const char* published = slot.published.load();
+    if (published != nullptr && std::strcmp(published, path) == 0) {
+      slot.published.store(nullptr);
+      return;
+    }
+  }
 }
-
-void KeepCleanupPathIn(char* store, size_t size) {
-  SignalHold hold;
-  g_shared_path = size > 0 ? store : nullptr;
-  g_shared_path_size = size;
-  const char* path = g_cleanup_path.load();
-  ShareCleanupPath(path, path != nullptr ? std::strlen(path) : 0);
-}
-
-void SetEndingSignalHook(void (*hook)(int signal_number)) { g_ending_hook.store(hook); }
 
 void SetTerminalLineShown(bool shown) { g_line_shown.store(shown); }
 

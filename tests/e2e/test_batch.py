@@ -1,10 +1,10 @@
-"""Several pictures in one run: they are trimmed at once, one process each up
-to one per core, yet reported exactly as one after the other would report
-them. A picture whose process is killed fails alone and leaves no temporary
-file; a signal to the run reaches every picture in flight.
+"""Several pictures in one run: they are trimmed at once, on threads of the
+one process, one a core, yet reported exactly as one after the other would
+report them. A signal to the run leaves every picture whole or untouched
+and no temporary file; the run never has more threads than cores and two.
 
 `taskset -c 0` gives the program one core, so it trims the pictures one
-after the other in its own process: that run is the yardstick."""
+after the other: that run is the yardstick."""
 
 import os
 import pty
@@ -32,11 +32,11 @@ class BatchTest(TempDirTestCase):
     def temporaries(self):
         return [n for n in os.listdir(self.dir) if n.startswith(".~")]
 
-    def wait_for_writers(self, program, count):
-        """The jobs writing an output (whose temporary may have no name),
-        each with its picture, once there are count of them."""
+    def wait_for_writers(self, program):
+        """Once the run writes an output (whose temporary may have no
+        name)."""
         deadline = time.monotonic() + TIMEOUT
-        while len(writers := writers_in(self.dir, children_of(program.pid))) < count:
+        while not (writers := writers_in(self.dir, [program.pid])):
             self.assertIsNone(program.poll(), "ended before writing")
             self.assertLess(time.monotonic(), deadline, "no job began writing")
             time.sleep(0.01)
@@ -78,50 +78,57 @@ class BatchTest(TempDirTestCase):
         good = run(names, cwd=self.dir)
         self.assertEqual((good.returncode, good.stderr), (0, b""))
 
-    def test_a_killed_picture_fails_alone_and_leaves_no_temporary(self):
-        names = ["a.png", "b.png", "c.png"]
-        for n in names:
-            slow_picture(self.path(n))
-        program = subprocess.Popen([BIN] + names, cwd=self.dir, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
-        try:
-            victim, killed = next(iter(self.wait_for_writers(program, 1).items()))
-            self.assertIn(killed, names)
-            os.kill(victim, signal.SIGKILL)
-            _, err = program.communicate(timeout=TIMEOUT)
-        finally:
-            if program.poll() is None:
-                program.kill()
-        self.assertEqual(program.returncode, 1, err)
-        self.assertEqual(err, b"error: %s: ended by signal 9\n" % killed.encode())
-        self.assertEqual(sorted(os.listdir(self.dir)),
-                         sorted(names + ["~" + n for n in names if n != killed]))
-
-    def test_a_signal_to_the_run_reaches_every_picture_in_flight(self):
+    def test_a_signal_to_the_run_leaves_pictures_whole_or_untouched(self):
         names = ["a.png", "b.png", "c.png", "d.png"]
         for n in names:
             slow_picture(self.path(n))
         program = subprocess.Popen([BIN] + names, cwd=self.dir, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         try:
-            self.wait_for_writers(program, 2)
-            workers = children_of(program.pid)
-            self.assertEqual(len(workers), 2)
+            self.wait_for_writers(program)
+            self.assertEqual(children_of(program.pid), [])
             program.send_signal(signal.SIGTERM)
             program.communicate(timeout=TIMEOUT)
         finally:
             if program.poll() is None:
                 program.kill()
         self.assertEqual(program.returncode, -signal.SIGTERM)
-        for pid in workers:
-            with self.assertRaises(ProcessLookupError):
-                os.kill(pid, 0)
         self.assertEqual(self.temporaries(), [])
         # Only whole outputs, each of a picture that had been finished.
         for n in os.listdir(self.dir):
             if n.startswith("~"):
                 with Image.open(self.path(n)) as written:
                     self.assertEqual(written.size, (2180, 2180))
+
+    def test_a_large_batch_never_runs_more_threads_than_cores_and_two(self):
+        names = ["p%04d.png" % i for i in range(2000)]
+        data = white_with_mark(24, 16, (3, 2, 20, 12), (40, 90, 160))
+        save_rgb(self.path(names[0]), 24, 16, data, "PNG")
+        for n in names[1:]:
+            shutil.copy(self.path(names[0]), self.path(n))
+        # One large picture too, whose deflate is cut into pieces.
+        slow_picture(self.path("large.png"))
+        program = subprocess.Popen([BIN] + names + ["large.png"], cwd=self.dir,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        most = 0
+        try:
+            while program.poll() is None:
+                try:
+                    with open("/proc/%d/status" % program.pid) as f:
+                        threads = [int(line.split()[1]) for line in f
+                                   if line.startswith("Threads:")]
+                except OSError:
+                    break
+                most = max([most] + threads)
+                time.sleep(0.002)
+            _, err = program.communicate(timeout=TIMEOUT)
+        finally:
+            if program.poll() is None:
+                program.kill()
+        self.assertEqual(program.returncode, 0, err)
+        self.assertGreater(most, 1)
+        self.assertLessEqual(most, cores() + 2)
+        self.assertTrue(os.path.exists(self.path("~p1999.png")))
 
     def test_progress_line_only_on_a_terminal(self):
         names = ["a.png", "b.png", "c.png"]

@@ -4,7 +4,6 @@ keeps:
 | case | expected |
 |---|---|
 | a run killed outright (SIGKILL), one picture or a batch, while it writes or at a random moment; the output new or replacing an earlier one | no hidden `.NAME.*` temporary is left; each output is absent, as it was, or whole |
-| a job of a batch killed outright while it writes | the same, and the other pictures are written |
 | --in-place run by root on a picture of another user and group, mode 0640, with an ACL and a user attribute | its owner, group, mode and attributes are kept |
 | --in-place by a user who may write the picture but cannot give it back to its owner | "can't save image!" with the cause, status 1, the picture as it was |
 """
@@ -21,8 +20,8 @@ import unittest
 
 from PIL import Image
 
-from e2e_support import (BIN, TempDirTestCase, children_of, is_gone, save_rgb, slow_picture,
-                         white_with_mark, writers_in)
+from e2e_support import (BIN, TempDirTestCase, save_rgb, slow_picture, white_with_mark,
+                         writers_in)
 
 TIMEOUT = 60
 SIDE = 1400  # a third of a second to write: long enough to be killed mid-write
@@ -107,7 +106,7 @@ class KilledRunTest(TempDirTestCase):
                         program.kill()
                 self.assert_nothing_half_done(["p.png"], earlier)
 
-    def test_a_batch_or_its_job_killed_outright_leaves_no_temporary(self):
+    def test_a_batch_killed_outright_leaves_no_temporary(self):
         names = ["a.png", "b.png", "c.png", "d.png"]
         self.pictures(names)
         for attempt in range(4):
@@ -116,29 +115,15 @@ class KilledRunTest(TempDirTestCase):
                     if n.startswith("~"):
                         os.remove(self.path(n))
                 program = self.start(names)
-                jobs = []
                 try:
-                    writers = self.wait_for_writers(program, lambda: children_of(program.pid))
-                    jobs = children_of(program.pid)
-                    time.sleep(self.random.uniform(0, 0.1))
-                    if attempt % 2:
-                        # One job: the batch goes on with the others.
-                        os.kill(next(iter(writers)), 9)
-                        program.wait(timeout=TIMEOUT)
-                        self.assertEqual(program.returncode, 1)
-                    else:
-                        program.kill()
-                        program.wait(timeout=TIMEOUT)
+                    self.wait_for_writers(program, lambda: [program.pid])
+                    time.sleep(self.random.uniform(0, 0.1 + 0.2 * attempt))
+                    program.kill()
+                    program.wait(timeout=TIMEOUT)
                 finally:
                     if program.poll() is None:
                         program.kill()
-                deadline = time.monotonic() + TIMEOUT
-                while not all(is_gone(pid) for pid in jobs):
-                    self.assertLess(time.monotonic(), deadline, "jobs still running")
-                    time.sleep(0.01)
                 self.assert_nothing_half_done(names, None)
-                if attempt % 2:
-                    self.assertEqual(sum(os.path.exists(self.path("~" + n)) for n in names), 3)
 
 
 # A POSIX access ACL as the system.posix_acl_access attribute holds it: the

@@ -25,8 +25,8 @@ import unittest
 
 from PIL import Image
 
-from e2e_support import (BIN, TempDirTestCase, children_of, is_gone, pixels, save_rgb,
-                         slow_picture, white_with_mark, writers_in)
+from e2e_support import (BIN, TempDirTestCase, is_gone, pixels, save_rgb, slow_picture,
+                         white_with_mark)
 
 TIMEOUT = 120
 W, H = 20, 14
@@ -109,16 +109,6 @@ class UnluckyUserTest(TempDirTestCase):
     def outputs(self):
         return sorted(n for n in os.listdir(self.dir) if n.startswith("~"))
 
-    def wait_for_writers(self, program, count):
-        """The jobs writing an output (whose temporary may have no name), once
-        there are count of them."""
-        deadline = time.monotonic() + TIMEOUT
-        while len(writers := writers_in(self.dir, children_of(program.pid))) < count:
-            self.assertIsNone(program.poll(), "ended before writing")
-            self.assertLess(time.monotonic(), deadline, "no job began writing")
-            time.sleep(0.01)
-        return list(writers)
-
     def wait_until_gone(self, pids):
         deadline = time.monotonic() + TIMEOUT
         while not all(is_gone(pid) for pid in pids):
@@ -186,50 +176,6 @@ class UnluckyUserTest(TempDirTestCase):
                                      (880, 880) if name != "~small.png" else (10, 8))
 
     # -- signals -----------------------------------------------------------
-
-    @unittest.skipIf(cores() < 2, "one core: no jobs of their own")
-    def test_a_stopped_job_is_ended_with_the_run(self):
-        names = ["a.png", "b.png", "c.png", "d.png"]
-        for n in names:
-            slow_picture(self.path(n))
-        program = subprocess.Popen([BIN] + names, cwd=self.dir, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.PIPE, env=no_display())
-        stopped = None
-        try:
-            stopped = self.wait_for_writers(program, 1)[0]
-            os.kill(stopped, signal.SIGSTOP)
-            program.send_signal(signal.SIGTERM)
-            program.communicate(timeout=TIMEOUT)
-        finally:
-            if program.poll() is None:
-                os.kill(stopped, signal.SIGCONT)
-                program.kill()
-        self.assertEqual(program.returncode, -signal.SIGTERM)
-        self.assertTrue(is_gone(stopped))
-        self.assertEqual(self.temporaries(), [])
-
-    @unittest.skipIf(cores() < 2, "one core: no jobs of their own")
-    def test_jobs_end_with_a_run_killed_outright(self):
-        names = ["a.png", "b.png", "c.png", "d.png"]
-        for n in names:
-            slow_picture(self.path(n))
-        program = subprocess.Popen([BIN] + names, cwd=self.dir, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, env=no_display())
-        try:
-            self.wait_for_writers(program, 2)
-            jobs = children_of(program.pid)
-            self.assertEqual(len(jobs), 2)
-            written = self.outputs()
-            program.kill()
-            program.wait(timeout=TIMEOUT)
-        finally:
-            if program.poll() is None:
-                program.kill()
-        # Left alone, each job would finish its picture in a second or two.
-        self.wait_until_gone(jobs)
-        time.sleep(1)
-        self.assertEqual(self.temporaries(), [])
-        self.assertEqual(self.outputs(), written)
 
     # -- names -------------------------------------------------------------
 

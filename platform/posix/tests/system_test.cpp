@@ -119,8 +119,7 @@ TEST(ProgramArgumentListTest, EveryArgumentArrivesAsItsOwnBytes) {
       "x y\" z.png", "\"lead.png", "a \"b\" c.png", "", "--", "back\\slash.png", "tab\t.png"};
   std::vector<const char*> argv = {"/usr/bin/whitetrim"};
   for (const std::string& name : names) argv.push_back(name.c_str());
-  SetProgramArguments(static_cast<int>(argv.size()), argv.data());
-  EXPECT_EQ(ProgramArgumentList(), names);
+  EXPECT_EQ(ProgramArguments(static_cast<int>(argv.size()), argv.data()), names);
 }
 
 TEST(HugePageHeapTest, TheTunableIsAddedOnceAndNeverOverridden) {
