@@ -300,7 +300,7 @@ CutOutcome CutInContext(JpegCutContext& context, const ByteSource& source, const
   JpegReadByteSource(&decompressor, &context.reader, source, &context.read_block);
   jpeg_read_header(&decompressor, TRUE);
 
-  // Nothing here can jump.
+  // Nothing here calls the library, so nothing can jump.
   context.coding = ReadJpegCoding(decompressor);
   const std::optional<Rect> planned = PlannedJpegCut(context.coding, box);
   if (!planned) return CutOutcome::kUnusualCoding;
