@@ -7,7 +7,6 @@
 #include "app/trim_driver.h"
 #include "core/limits.h"
 #include "platform/dialogs.h"
-#include "platform/picture_files.h"
 #include "platform/process_signals.h"
 #include "platform/standard_streams.h"
 #include "platform/system_memory.h"
@@ -25,19 +24,6 @@ std::string AskForPicture() {
       {"*.bmp;*.jpg;*.jpeg;*.png;*.ico", {"*.bmp", "*.jpg", "*.jpeg", "*.png", "*.ico"}},
   };
   return AskOpenFileName("choooose", filters, 0);
-}
-
-// A lossless cut holds the JPEG's coefficients twice, in the library's own
-// memory. From about half a megabyte of picture file, faulting that in on
-// huge pages saves more than the few milliseconds a new start costs.
-constexpr uint64_t kHugePageWorthyFileBytes = 512 * 1024;
-
-bool HoldsAHugePageWorthyFile(const std::vector<std::string>& pictures) {
-  for (const std::string& path : pictures) {
-    PictureFile file;
-    if (file.Open(path.c_str()) && file.Size() >= kHugePageWorthyFileBytes) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -61,10 +47,6 @@ int TrimNamedPictures(const std::vector<std::string>& pictures, const TrimSettin
 int RunWhitetrim(const std::vector<std::string>& arguments) {
   ReserveStandardStreams();
   const CommandRequest request = ReadCommandOptions(arguments);
-  if (request.kind == CommandRequest::Kind::kTrim && request.settings.lossless) {
-    UseHugePagesForLibraryMemory(arguments,
-                                 [&] { return HoldsAHugePageWorthyFile(request.pictures); });
-  }
   PrepareProcessSignals();
   if (request.kind == CommandRequest::Kind::kUsageError) {
     std::fprintf(stderr, "whitetrim: %s\n%s\n", request.error.c_str(), TryHelpLine().c_str());

@@ -209,14 +209,15 @@ Status WriteTrimmed(const std::string& path, const std::string& output_path, For
                     std::optional<PictureFileSource>& source, const Picture& picture,
                     const MarginRule& rule, TaskPool* pool, OutputRole role,
                     const std::optional<Rect>& planned_cut, const Rect& exact_box,
-                    PictureOutcome* outcome) {
+                    const Limits& limits, PictureOutcome* outcome) {
   OutputFile file;
   if (!file.Open(output_path, path.c_str(), role)) {
     return Status(StatusCode::kWriteFailed, file.Cause());
   }
   bool cut = false;
   if (planned_cut) {
-    const Result<Rect> written = CutJpegLosslessly(*source, exact_box, picture.metadata, file);
+    const Result<Rect> written =
+        CutJpegLosslessly(*source, exact_box, picture.metadata, limits, file);
     if (written.ok()) {
       cut = true;
       if (written.value() != *planned_cut) {
@@ -323,7 +324,7 @@ PictureOutcome TrimOnePicture(const std::string& path, const TrimSettings& setti
   // place keeps its own, and its owner, group and attributes.
   const OutputRole role = in_place ? OutputRole::kReplacement : OutputRole::kCopy;
   if (const Status written = WriteTrimmed(path, output_path, format.value(), source, picture,
-                                          rule, pool, role, planned_cut, exact_box,
+                                          rule, pool, role, planned_cut, exact_box, limits,
                                           &outcome);
       !written.ok()) {
     return FailedAfter(std::move(outcome), kCannotSave, written.cause());

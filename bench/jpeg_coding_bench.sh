@@ -4,8 +4,9 @@
 # the source's coded data as it is), for quality-85 photos at 4:2:0 and
 # 4:4:4 and a grey one. Time: the program cutting losslessly against the
 # program re-encoding, on a large photo, in the same hyperfine run (both
-# decode the picture to find the box; the lossless run starts itself again
-# for huge pages where the system gives them on request).
+# decode the picture to find the box; the cut then holds the coefficients
+# once, on the program's own pages, in the one process), and the sizes of
+# the two outputs.
 #
 #   bench/jpeg_coding_bench.sh [build-folder]      (default: build)
 set -euo pipefail
@@ -60,3 +61,7 @@ print(f"lossless {l['mean']:.3f} s (user+sys {l['user'] + l['system']:.3f} s), "
 print(f"lossless / reencode: wall {l['mean'] / e['mean']:.3f}, "
       f"CPU {(l['user'] + l['system']) / (e['user'] + e['system']):.3f}")
 PY
+cut=$(stat -c %s "$work/lossless/~large.jpg")
+encoded=$(stat -c %s "$work/reencode/~large.jpg")
+printf 'sizes: lossless %d, reencode %d, lossless / reencode %.3f\n' "$cut" "$encoded" \
+  "$(awk "BEGIN { print $cut / $encoded }")"

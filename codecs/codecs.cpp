@@ -80,8 +80,9 @@ std::optional<Rect> LosslessCutOf(const SourceCoding& coding, const Rect& box) {
 }
 
 Result<Rect> CutJpegLosslessly(const ByteSource& jpeg, const Rect& box,
-                               const PictureMetadata& metadata, OutputFile& file) {
-  return CutJpegLosslesslyToFile(jpeg, box, metadata, file);
+                               const PictureMetadata& metadata, const Limits& limits,
+                               OutputFile& file) {
+  return CutJpegLosslesslyToFile(jpeg, box, metadata, limits, file);
 }
 
 }  // namespace wt

@@ -52,13 +52,16 @@ Status EncodePicture(Format format, const BitmapView& view, const PictureMetadat
 // corner moves out to the nearest block boundary above and to the left, so
 // the rows and columns it gains are kept. Yields the rectangle written. The
 // metadata goes into the output as EncodePicture would put it; nothing else
-// of the source's markers is copied. kUnsupported or kDamaged when the data
-// cannot be cut this way; the caller then encodes the pixels instead.
+// of the source's markers is copied. The coefficients are held in memory
+// from `limits.pages`. kUnsupported, kDamaged or kTooLarge when the data
+// cannot be cut this way, the caller then encoding the pixels instead;
+// kWriteFailed when the output cannot be written.
 // What CutJpegLosslessly would write of `box` from a picture stored as
 // `coding`: none for a picture that is not a JPEG it cuts.
 std::optional<Rect> LosslessCutOf(const SourceCoding& coding, const Rect& box);
 
 Result<Rect> CutJpegLosslessly(const ByteSource& jpeg, const Rect& box,
-                               const PictureMetadata& metadata, OutputFile& file);
+                               const PictureMetadata& metadata, const Limits& limits,
+                               OutputFile& file);
 
 }  // namespace wt

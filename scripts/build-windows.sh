@@ -87,7 +87,7 @@ build_libraries() {
   local arch=$1 prefix=$2 work=$3
   local toolchain=$root/cmake/toolchains/mingw-w64-$arch.cmake
   local triplet=$arch-w64-mingw32
-  if [ -f "$prefix/.built" ] && [ -f "$prefix/lib/libturbojpeg.a" ]; then return; fi
+  if [ -f "$prefix/.built" ] && [ -f "$prefix/lib/libjpeg.a" ]; then return; fi
   fetch_sources
   echo "== libraries for $arch (once; kept in $prefix)"
   rm -rf "$work" "$prefix"
@@ -96,17 +96,16 @@ build_libraries() {
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
     -DCMAKE_POSITION_INDEPENDENT_CODE=OFF)
   cmake -S "$(source_dir_of libjpeg-turbo)" -B "$work/jpeg" "${common[@]}" \
-    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=ON -DWITH_JAVA=OFF \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF \
     -DWITH_SIMD=ON -DREQUIRE_SIMD=ON >"$work.jpeg.log" 2>&1 ||
     { cat "$work.jpeg.log"; exit 1; }
-  # libjpeg, and TurboJPEG for the lossless cut.
-  cmake --build "$work/jpeg" -j"$jobs" --target jpeg-static turbojpeg-static \
+  cmake --build "$work/jpeg" -j"$jobs" --target jpeg-static \
     >>"$work.jpeg.log" 2>&1 || { tail -50 "$work.jpeg.log"; exit 1; }
   # Only the libraries and their headers: the tools are not wanted.
   install -d "$prefix/lib" "$prefix/include"
-  install -m 644 "$work/jpeg/libjpeg.a" "$work/jpeg/libturbojpeg.a" "$prefix/lib/"
+  install -m 644 "$work/jpeg/libjpeg.a" "$prefix/lib/"
   install -m 644 "$work/jpeg/jconfig.h" \
-    "$(source_dir_of libjpeg-turbo)"/{jpeglib.h,jmorecfg.h,jerror.h,turbojpeg.h} \
+    "$(source_dir_of libjpeg-turbo)"/{jpeglib.h,jmorecfg.h,jerror.h} \
     "$prefix/include/"
 
   cmake -S "$(source_dir_of libpng1.6)" -B "$work/png" "${common[@]}" \

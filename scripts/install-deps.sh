@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config dpkg-dev groff-base
-  libpng-dev zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev
+  libpng-dev zlib1g-dev libjpeg62-turbo-dev
   libgtest-dev libbenchmark-dev hyperfine
   python3 python3-pil libjpeg-turbo-progs pngcheck
   libgtk-3-dev xvfb xdotool x11-apps imagemagick desktop-file-utils lintian librsvg2-bin poppler-utils
@@ -22,7 +22,7 @@ windows_packages=(
 )
 case "${1:-}" in
   --build-only)
-    packages=(build-essential cmake pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev
+    packages=(build-essential cmake pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev
       libgtk-3-dev python3) ;;
   --windows)
     packages=("${windows_packages[@]}") ;;

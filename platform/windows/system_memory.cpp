@@ -22,8 +22,4 @@ void* AllocateSystemPages(size_t bytes) {
 
 void FreeSystemPages(void* pages, size_t) { VirtualFree(pages, 0, MEM_RELEASE); }
 
-// Large pages need a privilege that users do not hold: the libraries keep
-// the usual pages.
-void UseHugePagesForLibraryMemory(const std::vector<std::string>&, const std::function<bool()>&) {}
-
 }  // namespace wt

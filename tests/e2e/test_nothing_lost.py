@@ -251,46 +251,22 @@ class NamesInMessagesTest(TempDirTestCase):
                     self.assertIn(said, r.stderr)
 
 
-class LosslessStartTest(TempDirTestCase):
-    """--lossless may start the program again for huge pages: never through
-    the dynamic loader, never with privileges."""
+class LosslessOneStartTest(TempDirTestCase):
+    """--lossless on a large JPEG is cut in the process that was started:
+    the loader hands control to a program once."""
 
-    def big_photo(self):
+    def test_a_large_cut_starts_no_second_program(self):
         src = self.path("big.jpg")
         noisy_photo(src, 900, 700, margin=30)
         self.assertGreaterEqual(os.path.getsize(src), 512 * 1024)
-        return src
-
-    def test_started_through_the_loader_runs_no_picture(self):
-        loader = next((p for p in ("/lib64/ld-linux-x86-64.so.2", "/lib/ld-linux-aarch64.so.1")
-                       if os.path.exists(p)), None)
-        if loader is None:
-            self.skipTest("no dynamic loader at a known path")
-        src = self.big_photo()
-        marker = self.path("ran")
-        evil = self.path("evil.jpg")
-        with open(evil, "w") as f:
-            f.write("#!/bin/sh\ntouch '%s'\n" % marker)
-        os.chmod(evil, 0o755)
-        r = subprocess.run([loader, BIN, "--lossless", evil, src], capture_output=True,
-                           timeout=60, cwd=self.dir)
-        self.assertFalse(os.path.exists(marker), r.stderr)
-        self.assertEqual(r.returncode, 1, r.stderr)
-        self.assertIn(b"evil.jpg: can't load image!", r.stderr)
-        self.assertTrue(os.path.exists(self.path("~big.jpg")))
-
-    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root and setpriv")
-    def test_setuid_it_runs_once(self):
-        src = self.big_photo()
-        os.chmod(self.dir, 0o777)
-        os.chmod(src, 0o644)
-        program = self.path("whitetrim")
-        shutil.copy(BIN, program)
-        os.chmod(program, 0o4755)
-        r = subprocess.run(["setpriv", "--reuid=12345", "--regid=12345", "--clear-groups",
-                            program, "--lossless", src], capture_output=True, timeout=30)
+        env = {"LD_DEBUG": "files"}
+        r = run(["--lossless", src], cwd=self.dir, env=env)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertTrue(os.path.exists(self.path("~big.jpg")))
+        self.assertEqual(r.stderr.count(b"transferring control:"), 1, r.stderr[-2000:])
+        self.assertNotIn(b"re-encoded", r.stderr)
+        self.assertIn(b"lossless: kept", r.stderr)
+        with Image.open(self.path("~big.jpg")) as written:
+            self.assertEqual(written.format, "JPEG")
 
 
 if __name__ == "__main__":

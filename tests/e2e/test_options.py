@@ -418,45 +418,6 @@ class LosslessTest(OptionsTestCase):
             written.load()
             self.assertEqual(written.format, "JPEG")
 
-    def test_the_start_for_huge_pages_keeps_every_argument(self):
-        # With the kernel's huge pages given only on request, a lossless run
-        # on a large enough picture starts itself again with the C library's
-        # huge-page setting on; the loader's log shows each start.
-        try:
-            with open("/sys/kernel/mm/transparent_hugepage/enabled") as f:
-                on_request = "[madvise]" in f.read()
-        except OSError:
-            on_request = False
-        if not on_request:
-            self.skipTest("huge pages are not given on request here")
-        folder = os.fsencode(self.dir)
-        name = b"-a b\xff.jpg"
-        grain = Image.merge("RGB", [Image.effect_noise((800, 600), 80) for _ in range(3)])
-        picture = Image.new("RGB", (832, 616), "white")
-        picture.paste(grain, (16, 8))
-        picture.save(os.path.join(folder, name), "JPEG", quality=95, subsampling=0)
-        self.assertGreater(os.path.getsize(os.path.join(folder, name)), 512 * 1024)
-        self.make("small.jpg", "JPEG")
-
-        def starts(args, tunables=None):
-            env = {"LD_DEBUG": "files"}
-            if tunables is not None:
-                env["GLIBC_TUNABLES"] = tunables
-            r = run(args, cwd=self.dir, env=env)
-            self.assertEqual(r.returncode, 0, r.stderr)
-            return r, r.stderr.count(b"transferring control:")
-
-        plain, once = starts(["--print", "--", name])
-        lossless, twice = starts(["--lossless", "--print", "--", name], "glibc.malloc.arena_max=2")
-        self.assertEqual(twice, once + 1)
-        # The picture starts on a block: the cut starts where the box does.
-        self.assertEqual(lossless.stdout, plain.stdout)
-        self.assertEqual(lossless.stdout, b"$'-a b\\377.jpg': 800x600+16+8 of 832x616\n")
-        self.assertTrue(os.path.exists(os.path.join(folder, b"~" + name)))
-        # Named already (here: off), the setting is the user's; a small
-        # picture is not worth a new start.
-        self.assertEqual(starts(["--lossless", "--", name], "glibc.malloc.hugetlb=0")[1], once)
-        self.assertEqual(starts(["--lossless", "small.jpg"])[1], once)
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 COMPLETION = os.path.join(SOURCE, "app", "bash_completion", "whitetrim")

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -113,7 +115,7 @@ class JpegCodingTest : public ::testing::Test {
     OutputFile file;
     EXPECT_TRUE(file.Open(path));
     // A source that is not memory, as a file is.
-    Result<Rect> cut = CutJpegLosslesslyToFile(test::CopyingSource(source), box, metadata, file);
+    Result<Rect> cut = CutJpegLosslesslyToFile(test::CopyingSource(source), box, metadata, Limits{}, file);
     if (cut.ok()) {
       EXPECT_TRUE(file.Commit());
       *written = test::ReadFileBytes(path);
@@ -259,6 +261,121 @@ TEST_F(JpegCodingTest, LosslessCutHoldsJpegtransCoefficientsOfTheAlignedBox) {
     const Result<Picture> decoded = DecodeJpeg(MemorySource(cut), Limits{});
     ASSERT_TRUE(decoded.ok());
     EXPECT_EQ(decoded.value().metadata.icc_profile, metadata.icc_profile);
+  }
+}
+
+// The pixels libjpeg decodes, each chroma sample spread over the pixels it
+// covers (fancy upsampling blends across block edges, which a cut turns
+// into picture edges) and without block smoothing: in that form a cut's
+// pixels are exactly the source's.
+struct PlainDecode {
+  test::Pixels pixels;
+  bool progressive = false;
+  int restart_interval = 0;
+};
+
+PlainDecode DecodePlain(const Bytes& file) {
+  jpeg_decompress_struct decompressor{};
+  jpeg_error_mgr errors{};
+  decompressor.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&decompressor);
+  jpeg_mem_src(&decompressor, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&decompressor, TRUE);
+  decompressor.dct_method = JDCT_ISLOW;
+  decompressor.do_fancy_upsampling = FALSE;
+  decompressor.do_block_smoothing = FALSE;
+  jpeg_start_decompress(&decompressor);
+  PlainDecode decoded;
+  decoded.progressive = decompressor.progressive_mode != 0;
+  decoded.restart_interval = static_cast<int>(decompressor.restart_interval);
+  test::Pixels& pixels = decoded.pixels;
+  pixels.width = decompressor.output_width;
+  pixels.height = decompressor.output_height;
+  pixels.channels = decompressor.output_components;
+  const size_t row_bytes = size_t{pixels.width} * static_cast<size_t>(pixels.channels);
+  pixels.samples.resize(row_bytes * pixels.height);
+  while (decompressor.output_scanline < decompressor.output_height) {
+    JSAMPROW row = pixels.samples.data() + row_bytes * decompressor.output_scanline;
+    jpeg_read_scanlines(&decompressor, &row, 1);
+  }
+  jpeg_finish_decompress(&decompressor);
+  jpeg_destroy_decompress(&decompressor);
+  return decoded;
+}
+
+test::Pixels CropPixels(const test::Pixels& from, const Rect& box) {
+  test::Pixels cropped;
+  cropped.width = static_cast<uint32_t>(box.width);
+  cropped.height = static_cast<uint32_t>(box.height);
+  cropped.channels = from.channels;
+  const auto channels = static_cast<size_t>(from.channels);
+  for (int32_t y = box.top; y < box.top + box.height; ++y) {
+    const auto start = from.samples.begin() +
+                       static_cast<ptrdiff_t>((size_t(y) * from.width + size_t(box.left)) * channels);
+    cropped.samples.insert(cropped.samples.end(), start,
+                           start + static_cast<ptrdiff_t>(size_t(box.width) * channels));
+  }
+  return cropped;
+}
+
+TEST_F(JpegCodingTest, LosslessCutDecodesToTheSourcesPixelsInTheCut) {
+  struct Case {
+    const char* name;
+    int components, luma_h, luma_v;
+    uint32_t width, height;
+    test::Coding coding;
+    unsigned restart_rows;
+    Rect box;
+  };
+  const Case cases[] = {
+      {"4:2:0", 3, 2, 2, 93, 71, test::Coding::kBaseline, 0, {21, 19, 50, 40}},
+      {"4:4:4", 3, 1, 1, 93, 71, test::Coding::kBaseline, 0, {21, 19, 50, 40}},
+      {"4:2:2", 3, 2, 1, 93, 71, test::Coding::kBaseline, 0, {21, 19, 50, 40}},
+      {"4:4:0", 3, 1, 2, 93, 71, test::Coding::kBaseline, 0, {21, 19, 50, 40}},
+      {"4:1:1", 3, 4, 1, 93, 71, test::Coding::kBaseline, 0, {37, 19, 50, 40}},
+      {"grey", 1, 1, 1, 93, 71, test::Coding::kBaseline, 0, {21, 19, 50, 40}},
+      {"grey at 2 x 2", 1, 2, 2, 93, 71, test::Coding::kBaseline, 0, {21, 19, 50, 40}},
+      {"progressive", 3, 2, 2, 93, 71, test::Coding::kProgressive, 0, {21, 19, 50, 40}},
+      {"progressive grey", 1, 1, 1, 93, 71, test::Coding::kProgressive, 0, {9, 17, 60, 41}},
+      {"restart markers", 3, 2, 2, 93, 71, test::Coding::kBaseline, 1, {21, 19, 50, 40}},
+      {"arithmetic", 3, 2, 2, 93, 71, test::Coding::kArithmetic, 0, {21, 19, 50, 40}},
+      {"odd sizes", 3, 2, 2, 37, 29, test::Coding::kBaseline, 0, {17, 9, 13, 11}},
+      {"at the right and bottom edges", 3, 2, 2, 93, 71, test::Coding::kBaseline, 0,
+       {40, 33, 53, 38}},
+      {"the whole picture", 3, 2, 2, 93, 71, test::Coding::kBaseline, 0, {0, 0, 93, 71}},
+      {"one pixel", 3, 2, 2, 93, 71, test::Coding::kProgressive, 0, {92, 70, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JpegFixture fixture;
+    fixture.width = c.width;
+    fixture.height = c.height;
+    fixture.components = c.components;
+    fixture.luma_h = c.luma_h;
+    fixture.luma_v = c.luma_v;
+    fixture.coding = c.coding;
+    fixture.restart_rows = c.restart_rows;
+    fixture.quality = 85;
+    const Bytes source = test::MakeJpeg(fixture);
+    const Result<Picture> picture = DecodeJpeg(MemorySource(source), Limits{});
+    ASSERT_TRUE(picture.ok());
+    const std::optional<Rect> planned = PlannedJpegCut(*picture.value().coding.jpeg, c.box);
+    ASSERT_TRUE(planned.has_value());
+    Bytes cut;
+    const Result<Rect> written = Cut(source, c.box, {}, &cut);
+    ASSERT_TRUE(written.ok()) << written.status().cause();
+    EXPECT_EQ(written.value(), *planned);
+
+    const PlainDecode from = DecodePlain(source);
+    const PlainDecode got = DecodePlain(cut);
+    const test::Pixels want = CropPixels(from.pixels, *planned);
+    EXPECT_EQ(got.pixels.width, want.width);
+    EXPECT_EQ(got.pixels.height, want.height);
+    EXPECT_EQ(got.pixels.channels, want.channels);
+    EXPECT_TRUE(got.pixels.samples == want.samples);
+    // The progression is kept; restart markers are not needed for a cut.
+    EXPECT_EQ(got.progressive, from.progressive);
+    EXPECT_EQ(got.restart_interval, 0);
   }
 }
 

@@ -7,12 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/output_permissions.h"
-#include "platform/posix/huge_page_heap.h"
 #include "platform/file_names.h"
 #include "platform/picture_files.h"
 #include "platform/program_arguments.h"
@@ -120,33 +118,6 @@ TEST(ProgramArgumentListTest, EveryArgumentArrivesAsItsOwnBytes) {
   std::vector<const char*> argv = {"/usr/bin/whitetrim"};
   for (const std::string& name : names) argv.push_back(name.c_str());
   EXPECT_EQ(ProgramArguments(static_cast<int>(argv.size()), argv.data()), names);
-}
-
-TEST(HugePageHeapTest, TheTunableIsAddedOnceAndNeverOverridden) {
-  const struct {
-    const char* tunables;
-    std::optional<std::string> asked;
-  } cases[] = {
-      {"", "glibc.malloc.hugetlb=1"},
-      {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
-      // Already named, by the user or by the start before: left as it is.
-      {"glibc.malloc.hugetlb=0", std::nullopt},
-      {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", std::nullopt},
-      {"glibc.malloc.hugetlb", std::nullopt},
-      // Only the whole name counts.
-      {"glibc.malloc.hugetlbx=1", "glibc.malloc.hugetlbx=1:glibc.malloc.hugetlb=1"},
-      {"x=glibc.malloc.hugetlb", "x=glibc.malloc.hugetlb:glibc.malloc.hugetlb=1"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(TunablesWithHugePageHeap(c.tunables), c.asked) << c.tunables;
-  }
-}
-
-TEST(HugePageHeapTest, OnlyTheAskedForModeIsWorthAStart) {
-  EXPECT_TRUE(HugePagesOnlyWhenAsked("always [madvise] never\n"));
-  EXPECT_FALSE(HugePagesOnlyWhenAsked("[always] madvise never\n"));
-  EXPECT_FALSE(HugePagesOnlyWhenAsked("always madvise [never]\n"));
-  EXPECT_FALSE(HugePagesOnlyWhenAsked(""));  // no such file
 }
 
 TEST(FileNamesTest, OnlyASlashSeparates) {
