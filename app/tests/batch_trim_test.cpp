@@ -123,7 +123,8 @@ TEST(BatchTrimThreadsTest, EachPictureOnThreadsGivesWhatItGivesAlone) {
         row[x] = margin ? 255 : static_cast<uint8_t>((x * 7 + y * 13 + i) ^ (x * y));
       }
     }
-    const std::string name = "p" + std::to_string(i) + (i % 3 == 2 ? ".bmp" : ".png");
+    std::string name = "p" + std::to_string(i);
+    name += i % 3 == 2 ? ".bmp" : ".png";
     OutputFile file;
     ASSERT_TRUE(file.Open(folder.Path(name)));
     ASSERT_TRUE(EncodePicture(i % 3 == 2 ? Format::kBmp : Format::kPng, picture.View(), {}, {},
