@@ -123,7 +123,8 @@ TEST(BatchTrimThreadsTest, EachPictureOnThreadsGivesWhatItGivesAlone) {
         row[x] = margin ? 255 : static_cast<uint8_t>((x * 7 + y * 13 + i) ^ (x * y));
       }
     }
-    std::string name = "p" + std::to_string(i);
+    std::string name = "p";
+    name += std::to_string(i);
     name += i % 3 == 2 ? ".bmp" : ".png";
     OutputFile file;
     ASSERT_TRUE(file.Open(folder.Path(name)));
