@@ -177,13 +177,15 @@ TEST(FilteredRowsTest, EveryLayoutReadsAnyRangeAsTheWhole) {
   }
 }
 
-// Every strategy gives one valid stream of the rows across chunks; noise
+// Every strategy and effort gives one valid stream of the rows across chunks; noise
 // is found not to pay for string matching, repeated structure is.
 TEST(ParallelDeflateTest, EveryStrategyInflatesAndNoiseIsHuffmanCoded) {
   const RowsPicture picture(300, 700, 4);
-  for (const DeflateStrategy strategy :
-       {DeflateStrategy::kFiltered, DeflateStrategy::kHuffmanOnly}) {
-    const Inflated inflated = InflateAll(Compress(picture.Rows(), 5, 2, {strategy, 9}));
+  for (const DeflateTuning tuning :
+       {DeflateTuning{DeflateStrategy::kFiltered, 9},
+        DeflateTuning{DeflateStrategy::kDefault, 8, DeflateEffort::kMax},
+        DeflateTuning{DeflateStrategy::kHuffmanOnly, 9}}) {
+    const Inflated inflated = InflateAll(Compress(picture.Rows(), 5, 2, tuning));
     EXPECT_EQ(inflated.status, Z_STREAM_END) << inflated.message;
     EXPECT_EQ(inflated.data, picture.Expected());
   }
@@ -199,9 +201,8 @@ TEST(ParallelDeflateTest, EveryStrategyInflatesAndNoiseIsHuffmanCoded) {
   EXPECT_FALSE(StringMatchingPays(noise.size(), noisy, {DeflateStrategy::kFiltered, 9}));
 }
 
-// Matches reaching into the previous chunk only decode right when each chunk
-// was primed with the true data before it; the chunks here are longer than
-// the 32 KiB window.
+// Every chunk count joins into one stream of the rows; the chunks here are
+// longer than the 32 KiB window.
 TEST(ParallelDeflateTest, InflatesToTheRowsForEveryChunkCount) {
   const RowsPicture picture(200, 900, 1);
   for (size_t chunks = 1; chunks <= 16; ++chunks) {
@@ -270,9 +271,9 @@ TEST(ParallelDeflateTest, PiecesAreCutWithinEachChunksPart) {
   }
 }
 
-// The first chunk's part is handed out while that chunk is still being
-// compressed: the reads past its first half wait until a piece came out.
-TEST(ParallelDeflateTest, PiecesComeOutBeforeTheirChunkIsDone) {
+// The first chunk's part is handed out while the next chunk is still being
+// compressed: the reads of the second chunk wait until a piece came out.
+TEST(ParallelDeflateTest, PiecesComeOutBeforeTheNextChunkIsDone) {
   constexpr size_t kSize = size_t{4} << 20;
   std::mutex mutex;
   std::condition_variable released_changed;
@@ -286,7 +287,7 @@ TEST(ParallelDeflateTest, PiecesComeOutBeforeTheirChunkIsDone) {
       x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
       out[i] = static_cast<uint8_t>(x ^ (x >> 31));
     }
-    if (offset + size > kSize / 4) {
+    if (offset >= kSize / 2) {
       std::unique_lock lock(mutex);
       if (!gave_up &&
           !released_changed.wait_for(lock, std::chrono::seconds(20), [&] { return released; })) {
