@@ -27,12 +27,14 @@ constexpr size_t kChunkBytes = kParallelDeflateMinBytes;
 // level 9, and the smaller kept: on small screenshots zlib can win by a
 // fifth, and for so little data the second try costs next to nothing.
 constexpr size_t kBothWaysBelow = size_t{64} << 10;
-// libdeflate's levels: 9 is somewhat smaller than zlib's level 9 on image
-// data in a third of the time; 12 smaller again, for several times the
-// time. Level 1 stands in for zlib's Huffman coding alone.
-constexpr int kNormalLevel = 9;
+// libdeflate's levels. 10 is the first that is never more than a few
+// tenths of a percent larger than zlib's level 9 on large pictures (9 was 2%
+// larger on a grey scan), about 5% smaller on them in sum, and still faster;
+// 12 is a few percent smaller again, for twice the time of 10. No level
+// matches zlib's Huffman coding alone on noise (level 1 was 7% larger), so
+// noise stays with zlib.
+constexpr int kNormalLevel = 10;
 constexpr int kMaxLevel = 12;
-constexpr int kHuffmanLevel = 1;
 // CMF: deflate, 32 KiB window; FLG: maximum compression, no dictionary,
 // check bits making the pair a multiple of 31.
 constexpr uint8_t kZlibHeader[2] = {0x78, 0xDA};
@@ -50,7 +52,6 @@ int ZlibStrategy(DeflateStrategy strategy) {
 }
 
 int LibdeflateLevel(const DeflateTuning& tuning) {
-  if (tuning.strategy == DeflateStrategy::kHuffmanOnly) return kHuffmanLevel;
   return tuning.effort == DeflateEffort::kMax ? kMaxLevel : kNormalLevel;
 }
 
@@ -100,12 +101,14 @@ struct LibdeflateFree {
   }
 };
 
-// Compresses chunks one at a time, each into a whole raw deflate stream;
-// all but the last are made joinable to the next.
+// Compresses chunks one at a time, each into a whole raw deflate stream
+// (zlib's Huffman coding alone for kHuffmanOnly, else libdeflate); all but
+// the last are made joinable to the next.
 class Compressor {
  public:
   [[nodiscard]] bool Init(const DeflateTuning& tuning) {
     tuning_ = tuning;
+    if (tuning.strategy == DeflateStrategy::kHuffmanOnly) return true;
     compressor_.reset(libdeflate_alloc_compressor(LibdeflateLevel(tuning)));
     return compressor_ != nullptr;
   }
@@ -122,11 +125,18 @@ class Compressor {
     source(begin, size, input_.data());
     *adler = adler32_z(adler32(0, nullptr, 0), input_.data(), size);
     if (stop.stop_requested()) return false;
-    Block output(libdeflate_deflate_compress_bound(compressor_.get(), size));
-    output.resize(libdeflate_deflate_compress(compressor_.get(), input_.data(), size,
-                                              output.data(), output.size()));
-    if (output.empty()) return false;
-    if (size < kBothWaysBelow && tuning_.strategy != DeflateStrategy::kHuffmanOnly) {
+    Block output;
+    if (!compressor_) {
+      if (!ZlibDeflate(input_.data(), size, tuning_.memory_level, Z_HUFFMAN_ONLY, &output)) {
+        return false;
+      }
+    } else {
+      output.resize(libdeflate_deflate_compress_bound(compressor_.get(), size));
+      output.resize(libdeflate_deflate_compress(compressor_.get(), input_.data(), size,
+                                                output.data(), output.size()));
+      if (output.empty()) return false;
+    }
+    if (size < kBothWaysBelow && compressor_) {
       Block zlib_output;
       if (!ZlibDeflate(input_.data(), size, tuning_.memory_level, ZlibStrategy(tuning_.strategy),
                        &zlib_output)) {

@@ -2,11 +2,12 @@
 //
 // The data is split into chunks fixed by its size alone, so the same data
 // always gives the same bytes whatever the number of cores. Each chunk is
-// compressed apart into a whole raw deflate stream by libdeflate (small data
-// also by zlib, the smaller kept); every chunk's but the last is then made
-// joinable to the next (deflate_join.h). The stream is the zlib header, the
-// chunks in order and the Adler-32 of the whole data, joined from the
-// chunks' own. Any inflater reads it as one ordinary stream.
+// compressed apart into a whole raw deflate stream: by libdeflate (small
+// data also by zlib, the smaller kept), or noise by zlib's Huffman coding
+// alone. Every chunk's but the last is then made joinable to the next
+// (deflate_join.h). The stream is the zlib header, the chunks in order and
+// the Adler-32 of the whole data, joined from the chunks' own. Any inflater
+// reads it as one ordinary stream.
 //
 // A chunk's part of the stream is handed out once it and every chunk before
 // it are done; only the parts of chunks compressed ahead of their turn are
@@ -45,8 +46,8 @@ enum class DeflateStep { kPiece, kDone, kFailed };
 // with zlib too. Grey image data, unfiltered, deflates smaller with the
 // filtered strategy (fewer long matches into noise, more Huffman coding)
 // and the largest memory level. Noise deflates smallest, and many times
-// faster, with Huffman coding alone (kHuffmanOnly): libdeflate's fastest
-// level, which finds next to no matches in it, and no zlib try.
+// faster, with zlib's Huffman coding alone (kHuffmanOnly), at either effort:
+// libdeflate has no such mode, and its fastest level codes noise larger.
 enum class DeflateStrategy : uint8_t { kDefault, kFiltered, kHuffmanOnly };
 // How hard libdeflate tries: kMax makes pictures a few percent smaller for
 // several times the time.

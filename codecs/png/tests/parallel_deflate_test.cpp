@@ -320,6 +320,34 @@ TEST(ParallelDeflateTest, SmallDataIsOneChunkWithoutThreads) {
   EXPECT_EQ(stream.Next(&piece), DeflateStep::kDone);
 }
 
+// Data under 64 KiB is never larger than zlib's level 9 with the same
+// tuning would make it: the smaller of the two is kept.
+TEST(ParallelDeflateTest, SmallDataIsNoLargerThanZlibsLevel9) {
+  const RowsPicture picture(60, 150, 12);
+  const FilteredRows rows = picture.Rows();
+  const Bytes data = picture.Expected();
+  ASSERT_LT(data.size(), size_t{64} << 10);
+  for (const DeflateTuning tuning : {DeflateTuning{DeflateStrategy::kDefault, 8},
+                                     DeflateTuning{DeflateStrategy::kFiltered, 9}}) {
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15, tuning.memory_level,
+                           tuning.strategy == DeflateStrategy::kFiltered ? Z_FILTERED
+                                                                         : Z_DEFAULT_STRATEGY),
+              Z_OK);
+    Bytes zlib_stream(deflateBound(&z, static_cast<uLong>(data.size())));
+    z.next_in = const_cast<uint8_t*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = zlib_stream.data();
+    z.avail_out = static_cast<uInt>(zlib_stream.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    const size_t zlib_size = zlib_stream.size() - z.avail_out;
+    deflateEnd(&z);
+    const Bytes stream = Compress(rows, 1, 1, tuning);
+    EXPECT_LE(stream.size(), zlib_size);
+    EXPECT_EQ(InflateAll(stream).data, data);
+  }
+}
+
 // The Adler-32 joined from the chunks' own is the one of the whole data, so a
 // damaged one is refused.
 TEST(ParallelDeflateTest, ZlibCatchesADamagedJoinedChecksum) {
