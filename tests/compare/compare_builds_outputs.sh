@@ -11,9 +11,10 @@
 # reader meets every writer. Prints one line per difference and a summary;
 # exits 1 on any difference.
 #
-# With WHITETRIM_COMPARE_PNG_DATA=1, PNG outputs that differ byte for byte
-# count as the same when their chunks are and their image data inflates to
-# the same bytes (for a change of the compressor). With
+# With WHITETRIM_COMPARE_PNG_DATA=1, PNG outputs (and icons' PNG images)
+# that differ byte for byte count as the same when their chunks are and
+# their image data inflates to the same bytes (for a change of the
+# compressor). With
 # WHITETRIM_COMPARE_SIZES=FILE, a line "picture as name old_bytes new_bytes"
 # for every output goes into FILE.
 set -euo pipefail
@@ -63,7 +64,7 @@ while IFS= read -r -d '' picture; do
           >>"$WHITETRIM_COMPARE_SIZES"
       fi
       if ! cmp -s "$work/old/~$name" "$work/new/~$name" 2>/dev/null; then
-        if [ "${WHITETRIM_COMPARE_PNG_DATA:-0}" = 1 ] && [ "${name##*.}" = png ] &&
+        if [ "${WHITETRIM_COMPARE_PNG_DATA:-0}" = 1 ] && [[ ${name##*.} == @(png|ico) ]] &&
            [ -e "$work/old/~$name" ] && [ -e "$work/new/~$name" ]; then
           why=$("$here/tests/compare/png_same_data.py" "$work/old/~$name" "$work/new/~$name" 2>&1) ||
             what+=" output differs ($why)"
