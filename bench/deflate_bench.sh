@@ -48,7 +48,7 @@ for picture in "$@"; do
   hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/times.json" \
     -n old "cd $work/old && $old $name" \
     -n new "cd $work/new && $new ${WHITETRIM_BENCH_OPTIONS:-} $name" >/dev/null
-  "$here/tests/compare/png_same_pixels.py" "$work/old/~$name" "$work/new/~$name"
+  /usr/bin/python3 "$here/tests/compare/png_same_pixels.py" "$work/old/~$name" "$work/new/~$name"
   /usr/bin/python3 - "$work/times.json" "$name" "$(stat -c %s "$work/old/~$name")" \
     "$(stat -c %s "$work/new/~$name")" >>"$work/rows" <<'PY'
 import json, sys

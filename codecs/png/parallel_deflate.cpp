@@ -27,13 +27,16 @@ constexpr size_t kChunkBytes = kParallelDeflateMinBytes;
 // level 9, and the smaller kept: on small screenshots zlib can win by a
 // fifth, and for so little data the second try costs next to nothing.
 constexpr size_t kBothWaysBelow = size_t{64} << 10;
-// libdeflate's levels. 10 is the first that is never more than a few
-// tenths of a percent larger than zlib's level 9 on large pictures (9 was 2%
-// larger on a grey scan), about 5% smaller on them in sum, and still faster;
-// 12 is a few percent smaller again, for twice the time of 10. No level
-// matches zlib's Huffman coding alone on noise (level 1 was 7% larger), so
-// noise stays with zlib.
-constexpr int kNormalLevel = 10;
+// libdeflate's levels. On colour, 9 came out within 2% of zlib's level 9 on
+// large pictures (a scan 1.6% larger, a photo 0.4%) in a fifth to two thirds
+// of its time; 10 was a few percent smaller again, but on photo-like data
+// slower than zlib. On grey, where zlib filters, 9 was 2.2% larger on a
+// scan and 10 3% smaller, in a third of zlib's time. 12 is a few percent
+// smaller still, for several times the time. No level matches zlib's
+// Huffman coding alone on noise (level 1 was 7% larger), so noise stays
+// with zlib.
+constexpr int kColourLevel = 9;
+constexpr int kGreyLevel = 10;
 constexpr int kMaxLevel = 12;
 // CMF: deflate, 32 KiB window; FLG: maximum compression, no dictionary,
 // check bits making the pair a multiple of 31.
@@ -51,26 +54,37 @@ int ZlibStrategy(DeflateStrategy strategy) {
   return Z_DEFAULT_STRATEGY;
 }
 
+// Grey data is the data tuned with zlib's filtered strategy.
 int LibdeflateLevel(const DeflateTuning& tuning) {
-  return tuning.effort == DeflateEffort::kMax ? kMaxLevel : kNormalLevel;
+  if (tuning.effort == DeflateEffort::kMax) return kMaxLevel;
+  return tuning.strategy == DeflateStrategy::kFiltered ? kGreyLevel : kColourLevel;
 }
 
 // A raw deflate stream of the data from zlib at level 9 with the tuning, in
-// *out; false when zlib fails. May throw bad_alloc.
+// *out: whole (Z_FINISH), or ended on a byte boundary with no final block,
+// ready for another to follow (Z_SYNC_FLUSH). False when zlib fails. May
+// throw bad_alloc.
 bool ZlibDeflate(const uint8_t* data, size_t size, int memory_level, int strategy,
-                 std::vector<uint8_t>* out) {
+                 std::vector<uint8_t>* out, int flush = Z_FINISH) {
   z_stream stream{};
   if (deflateInit2(&stream, 9, Z_DEFLATED, -15, memory_level, strategy) != Z_OK) return false;
   struct End {
     z_stream* stream;
     ~End() { deflateEnd(stream); }
   } end{&stream};
-  out->resize(deflateBound(&stream, static_cast<uLong>(size)));
+  // The bound is for Z_FINISH; a sync flush's empty stored block is at
+  // most 5 bytes more. Room left over means the flush is complete.
+  constexpr size_t kFlushBytes = 16;
+  out->resize(deflateBound(&stream, static_cast<uLong>(size)) + kFlushBytes);
   stream.next_in = const_cast<uint8_t*>(data);
   stream.avail_in = static_cast<uInt>(size);
   stream.next_out = out->data();
   stream.avail_out = static_cast<uInt>(out->size());
-  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return false;
+  const int status = deflate(&stream, flush);
+  if (flush == Z_FINISH ? status != Z_STREAM_END
+                        : status != Z_OK || stream.avail_in != 0 || stream.avail_out == 0) {
+    return false;
+  }
   out->resize(out->size() - stream.avail_out);
   return true;
 }
@@ -127,7 +141,9 @@ class Compressor {
     if (stop.stop_requested()) return false;
     Block output;
     if (!compressor_) {
-      if (!ZlibDeflate(input_.data(), size, tuning_.memory_level, Z_HUFFMAN_ONLY, &output)) {
+      // zlib ends a chunk ready for the next by itself: nothing to join.
+      if (!ZlibDeflate(input_.data(), size, tuning_.memory_level, Z_HUFFMAN_ONLY, &output,
+                       last ? Z_FINISH : Z_SYNC_FLUSH)) {
         return false;
       }
     } else {
@@ -135,16 +151,16 @@ class Compressor {
       output.resize(libdeflate_deflate_compress(compressor_.get(), input_.data(), size,
                                                 output.data(), output.size()));
       if (output.empty()) return false;
-    }
-    if (size < kBothWaysBelow && compressor_) {
-      Block zlib_output;
-      if (!ZlibDeflate(input_.data(), size, tuning_.memory_level, ZlibStrategy(tuning_.strategy),
-                       &zlib_output)) {
-        return false;
+      if (size < kBothWaysBelow) {
+        Block zlib_output;
+        if (!ZlibDeflate(input_.data(), size, tuning_.memory_level,
+                         ZlibStrategy(tuning_.strategy), &zlib_output)) {
+          return false;
+        }
+        if (zlib_output.size() < output.size()) output = std::move(zlib_output);
       }
-      if (zlib_output.size() < output.size()) output = std::move(zlib_output);
+      if (!last && !MakeDeflateJoinable(&output)) return false;
     }
-    if (!last && !MakeDeflateJoinable(&output)) return false;
     output.shrink_to_fit();
     sink(std::move(output));
     return true;

@@ -66,7 +66,7 @@ while IFS= read -r -d '' picture; do
       if ! cmp -s "$work/old/~$name" "$work/new/~$name" 2>/dev/null; then
         if [ "${WHITETRIM_COMPARE_PNG_DATA:-0}" = 1 ] && [[ ${name##*.} == @(png|ico) ]] &&
            [ -e "$work/old/~$name" ] && [ -e "$work/new/~$name" ]; then
-          why=$("$here/tests/compare/png_same_data.py" "$work/old/~$name" "$work/new/~$name" 2>&1) ||
+          why=$(/usr/bin/python3 "$here/tests/compare/png_same_data.py" "$work/old/~$name" "$work/new/~$name" 2>&1) ||
             what+=" output differs ($why)"
         else
           what+=" output differs"
