@@ -25,6 +25,7 @@ enum class OptionId {
   kOutputDir,
   kInPlace,
   kLossless,
+  kEffort,
   kHelp,
   kVersion,
 };
@@ -48,6 +49,7 @@ constexpr OptionDefinition kOptions[] = {
     {OptionId::kOutputDir, 'o', "output-dir", ValueUse::kRequired},
     {OptionId::kInPlace, 0, "in-place", ValueUse::kNone},
     {OptionId::kLossless, 0, "lossless", ValueUse::kNone},
+    {OptionId::kEffort, 0, "effort", ValueUse::kRequired},
     {OptionId::kHelp, 'h', "help", ValueUse::kNone},
     {OptionId::kVersion, 0, "version", ValueUse::kNone},
 };
@@ -213,6 +215,15 @@ class OptionReader {
       case OptionId::kLossless:
         settings.lossless = true;
         return;
+      case OptionId::kEffort:
+        if (*value == "normal") {
+          settings.effort = CompressionEffort::kNormal;
+        } else if (*value == "max") {
+          settings.effort = CompressionEffort::kMax;
+        } else {
+          Fail("invalid effort " + shown + " (normal or max)");
+        }
+        return;
       case OptionId::kHelp:
       case OptionId::kVersion:
         if (request_.kind == CommandRequest::Kind::kTrim) {
@@ -280,6 +291,8 @@ std::string HelpText() {
          "      --lossless        cut a JPEG written as JPEG from its coded data,\n"
          "                        without re-encoding; up to 15 more rows and columns\n"
          "                        of margin stay at the top and left\n"
+         "      --effort=LEVEL    how hard a PNG is compressed: normal (default), or\n"
+         "                        max, a few percent smaller for several times the time\n"
          "  -n, --dry-run         decode and find the box; write nothing\n"
          "      --check           write nothing; list the pictures with a margin to\n"
          "                        trim on standard output; exit status 1 if any\n"

@@ -87,9 +87,11 @@ std::string HexOf(Colour colour) {
 // The colour formats without alpha show transparent pixels over: the one
 // the margin is measured against, so the margin kept looks like the margin
 // removed.
-EncodeOptions EncodeOptionsFor(const MarginRule& rule, TaskPool* pool) {
+EncodeOptions EncodeOptionsFor(const MarginRule& rule, CompressionEffort effort,
+                               TaskPool* pool) {
   EncodeOptions options;
   options.pool = pool;
+  options.effort = effort;
   options.background = rule.kind == MarginRule::Kind::kColour ? rule.background : kWhite;
   return options;
 }
@@ -207,7 +209,8 @@ std::optional<std::string> InPlaceRefusal(const Picture& picture,
 // replaced, and --in-place replaces it.
 Status WriteTrimmed(const std::string& path, const std::string& output_path, Format format,
                     std::optional<PictureFileSource>& source, const Picture& picture,
-                    const MarginRule& rule, TaskPool* pool, OutputRole role,
+                    const MarginRule& rule, CompressionEffort effort, TaskPool* pool,
+                    OutputRole role,
                     const std::optional<Rect>& planned_cut, const Rect& exact_box,
                     const Limits& limits, PictureOutcome* outcome) {
   OutputFile file;
@@ -239,7 +242,7 @@ Status WriteTrimmed(const std::string& path, const std::string& output_path, For
   if (!cut) {
     const BitmapView box = Crop(picture.pixels.View(), outcome->box);
     if (Status encoded = EncodePicture(format, box, picture.metadata, picture.coding, file,
-                                       EncodeOptionsFor(rule, pool));
+                                       EncodeOptionsFor(rule, effort, pool));
         !encoded.ok()) {
       return encoded;
     }
@@ -324,8 +327,8 @@ PictureOutcome TrimOnePicture(const std::string& path, const TrimSettings& setti
   // place keeps its own, and its owner, group and attributes.
   const OutputRole role = in_place ? OutputRole::kReplacement : OutputRole::kCopy;
   if (const Status written = WriteTrimmed(path, output_path, format.value(), source, picture,
-                                          rule, pool, role, planned_cut, exact_box, limits,
-                                          &outcome);
+                                          rule, settings.effort, pool, role, planned_cut,
+                                          exact_box, limits, &outcome);
       !written.ok()) {
     return FailedAfter(std::move(outcome), kCannotSave, written.cause());
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "codecs/codecs.h"
 #include "trim/margin_rule.h"
 
 namespace wt {
@@ -31,6 +32,8 @@ struct TrimSettings {
   bool write_nothing = false;
   // A JPEG written from a JPEG is cut from its coded data, not re-encoded.
   bool lossless = false;
+  // How hard PNG outputs are compressed (--effort).
+  CompressionEffort effort = CompressionEffort::kNormal;
 
   // The rule of a run without options: exact white. Only it gets the hint
   // about a near-white margin.

@@ -63,7 +63,9 @@ Status EncodePicture(Format format, const BitmapView& view, const PictureMetadat
                                           coding.jpeg ? &*coding.jpeg : nullptr,
                                           options.background});
     case Format::kPng:
-      return EncodePng(view, metadata, coding.colour, file);
+      return EncodePng(view, metadata, coding.colour, file,
+                       options.effort == CompressionEffort::kMax ? PngEffort::kMax
+                                                                 : PngEffort::kNormal);
     case Format::kIco:
       return EncodeIco(view, file);
   }

@@ -2,6 +2,7 @@
 // writer an output's extension names.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -19,6 +20,8 @@
 namespace wt {
 
 enum class Format { kBmp, kIco, kJpeg, kPng };
+
+enum class CompressionEffort : uint8_t { kNormal, kMax };
 
 // Decodes the picture by its first bytes, whatever its name: "BM", then an
 // icon directory, then JPEG's start of image, then PNG's signature. A file
@@ -39,6 +42,9 @@ struct EncodeOptions {
   // Threads for work inside the picture (a PNG's deflate); none: the
   // calling thread alone.
   TaskPool* pool = nullptr;
+  // How hard PNG's compressor tries: kMax writes pictures a few percent
+  // smaller for several times the compression time (--effort=max).
+  CompressionEffort effort = CompressionEffort::kNormal;
 };
 
 // Writes the view in the format into the open output, keeping what `coding`

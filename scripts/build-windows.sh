@@ -2,14 +2,14 @@
 # Cross-builds whitetrim for Windows with MinGW-w64, from this source:
 #   build-windows/whitetrim.exe        64-bit (x86_64)
 #   build-windows-i686/whitetrim.exe   32-bit (i686)
-# Each is one standalone GUI program: libpng, zlib, libjpeg-turbo and the C++
-# runtime are linked in; it imports Windows system DLLs only. Beside each,
+# Each is one standalone GUI program: libpng, zlib, libjpeg-turbo, libdeflate
+# and the C++ runtime are linked in; it imports Windows system DLLs only. Beside each,
 # cpack makes the portable zip (whitetrim-VERSION-win64.zip, -win32.zip) and,
 # for x86_64, the installer (whitetrim-VERSION-win64.exe).
 #
-# libpng and libjpeg-turbo come from Debian's own source packages, cross-built
-# static once and kept in the build folders (deps/); zlib is Debian's
-# libz-mingw-w64-dev.
+# libpng, libjpeg-turbo and libdeflate come from Debian's own source
+# packages, cross-built static once and kept in the build folders (deps/);
+# zlib is Debian's libz-mingw-w64-dev.
 #
 # Options:
 #   --tests       also build the x86_64 unit tests (run under Wine by
@@ -41,7 +41,7 @@ apt_locked() {
 
 . /etc/os-release
 codename=${VERSION_CODENAME:?the release codename is not in /etc/os-release}
-source_packages=("libpng1.6/$codename" "libjpeg-turbo/$codename")
+source_packages=("libpng1.6/$codename" "libjpeg-turbo/$codename" "libdeflate/$codename")
 
 # apt-get source needs a deb-src line for the archive the machine's own deb
 # lines name (the security archive serves no sources).
@@ -69,7 +69,8 @@ ensure_deb_src() {
 # The unpacked source folders, fetched once into build-windows/deps-src.
 fetch_sources() {
   local dir=$root/build-windows/deps-src
-  if [ -f "$dir/.fetched" ]; then return; fi
+  # A folder fetched before libdeflate was needed is fetched again.
+  if [ -f "$dir/.fetched" ] && [ -n "$(source_dir_of libdeflate)" ]; then return; fi
   ensure_deb_src
   rm -rf "$dir"
   mkdir -p "$dir"
@@ -81,13 +82,22 @@ source_dir_of() {  # the unpacked folder of a source package: libpng1.6-1.6.39
   find "$root/build-windows/deps-src" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n 1
 }
 
-# Static libpng and libjpeg-turbo for one architecture, installed into
+# Static libpng, libjpeg-turbo and libdeflate for one architecture, installed into
 # $prefix; skipped when they are there already.
 build_libraries() {
   local arch=$1 prefix=$2 work=$3
   local toolchain=$root/cmake/toolchains/mingw-w64-$arch.cmake
   local triplet=$arch-w64-mingw32
-  if [ -f "$prefix/.built" ] && [ -f "$prefix/lib/libjpeg.a" ]; then return; fi
+  if [ -f "$prefix/.built" ] && [ -f "$prefix/lib/libjpeg.a" ]; then
+    # Folders built before libdeflate was needed get it alone.
+    if [ ! -f "$prefix/lib/libdeflate.a" ]; then
+      fetch_sources
+      rm -rf "$work"
+      build_libdeflate "$arch" "$prefix" "$work"
+      rm -rf "$work"
+    fi
+    return
+  fi
   fetch_sources
   echo "== libraries for $arch (once; kept in $prefix)"
   rm -rf "$work" "$prefix"
@@ -118,8 +128,31 @@ build_libraries() {
   install -m 644 "$work/png/libpng16.a" "$prefix/lib/libpng16.a"
   install -m 644 "$work/png/pnglibconf.h" "$(source_dir_of libpng1.6)"/{png.h,pngconf.h} \
     "$prefix/include/"
+  build_libdeflate "$arch" "$prefix" "$work"
   rm -rf "$work"
   touch "$prefix/.built"
+}
+
+# Static libdeflate into $prefix. Its sources are compiled directly: its
+# build system changed from a Makefile to CMake across releases, and only
+# the library is wanted. Both architectures are x86: its CPU feature
+# detection, not ARM's.
+build_libdeflate() {
+  local arch=$1 prefix=$2 work=$3
+  local triplet=$arch-w64-mingw32
+  local source
+  source=$(source_dir_of libdeflate)
+  mkdir -p "$work/deflate"
+  local file
+  for file in "$source"/lib/*.c "$source"/lib/x86/*.c; do
+    "$triplet-gcc" -O2 -std=c99 -fvisibility=hidden -I"$source" -c "$file" \
+      -o "$work/deflate/$(basename "$file" .c).o" >>"$work.deflate.log" 2>&1 ||
+      { cat "$work.deflate.log"; exit 1; }
+  done
+  install -d "$prefix/lib" "$prefix/include"
+  rm -f "$prefix/lib/libdeflate.a"
+  "$triplet-ar" rcs "$prefix/lib/libdeflate.a" "$work/deflate"/*.o
+  install -m 644 "$source/libdeflate.h" "$prefix/include/"
 }
 
 # whitetrim.exe for one architecture in $build.

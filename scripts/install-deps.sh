@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config dpkg-dev groff-base
-  libpng-dev zlib1g-dev libjpeg62-turbo-dev
+  libpng-dev zlib1g-dev libjpeg62-turbo-dev libdeflate-dev
   libgtest-dev libbenchmark-dev hyperfine
   python3 python3-pil libjpeg-turbo-progs pngcheck
   libgtk-3-dev xvfb xdotool x11-apps imagemagick desktop-file-utils lintian librsvg2-bin poppler-utils
@@ -14,7 +14,7 @@ packages=(
 )
 # The Windows cross-build (scripts/build-windows.sh), its installer (nsis)
 # and its tests under Wine (icoutils reads the program's resources back);
-# libpng and libjpeg-turbo come from Debian's source packages (dpkg-dev
+# libpng, libjpeg-turbo and libdeflate come from Debian's source packages (dpkg-dev
 # unpacks them).
 windows_packages=(
   cmake dpkg-dev g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nasm
@@ -22,7 +22,7 @@ windows_packages=(
 )
 case "${1:-}" in
   --build-only)
-    packages=(build-essential cmake pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev
+    packages=(build-essential cmake pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev libdeflate-dev
       libgtk-3-dev python3) ;;
   --windows)
     packages=("${windows_packages[@]}") ;;

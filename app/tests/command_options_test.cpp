@@ -73,10 +73,17 @@ TEST(CommandOptionsTest, EveryOptionInEachOfItsForms) {
     return r.settings.output_place == OutputPlace::kInPlace;
   };
   const Check lossless = [](const CommandRequest& r) { return r.settings.lossless; };
+  const Check max_effort = [](const CommandRequest& r) {
+    return r.settings.effort == CompressionEffort::kMax;
+  };
+  const Check normal_effort = [](const CommandRequest& r) {
+    return r.settings.effort == CompressionEffort::kNormal;
+  };
   const Check nothing_set = [](const CommandRequest& r) {
     return r.settings.UsesDefaultRule() && r.settings.kept_margin == 0 &&
            r.settings.output_place == OutputPlace::kBeside && !r.settings.write_nothing &&
-           !r.settings.lossless && r.report.print == PrintStyle::kNone && !r.report.check;
+           !r.settings.lossless && r.settings.effort == CompressionEffort::kNormal &&
+           r.report.print == PrintStyle::kNone && !r.report.check;
   };
   struct Case {
     Args options;
@@ -111,6 +118,10 @@ TEST(CommandOptionsTest, EveryOptionInEachOfItsForms) {
       {{"--output-dir", "out"}, folder},
       {{"--in-place"}, in_place},
       {{"--lossless"}, lossless},
+      {{"--effort=max"}, max_effort},
+      {{"--effort", "max"}, max_effort},
+      {{"--eff=max"}, max_effort},
+      {{"--effort=max", "--effort=normal"}, normal_effort},
       // Flags bundle; the option taking a value takes the rest.
       {{"-nt12"}, [&](const CommandRequest& r) { return dry(r) && tolerance_12(r); }},
       {{"-nm", "7"}, [&](const CommandRequest& r) { return dry(r) && margin_7(r); }},
@@ -157,6 +168,9 @@ TEST(CommandOptionsTest, UnknownOptionsAndBadValuesAreUsageErrors) {
        "invalid background '#12345g' (white, black, #rrggbb, transparent or auto)"},
       {{"-b", "grey"}, "invalid background 'grey' (white, black, #rrggbb, transparent or auto)"},
       {{"--print=xml"}, "invalid --print format 'xml' (only json)"},
+      {{"--effort=MAX"}, "invalid effort 'MAX' (normal or max)"},
+      {{"--effort=12"}, "invalid effort '12' (normal or max)"},
+      {{"--effort"}, "option '--effort' needs a value"},
       {{"--check=yes"}, "option '--check' takes no value"},
       {{"-o", ""}, "invalid output folder '' (an empty name)"},
       {{"--in-place", "-o", "out"}, "--in-place and --output-dir cannot be used together"},
@@ -184,7 +198,7 @@ TEST(CommandOptionsTest, UnknownOptionsAndBadValuesAreUsageErrors) {
 // checked here, the others by the end-to-end tests.
 TEST(CommandOptionsTest, TheHelpListsEveryOption) {
   for (const char* option : {"-t, --tolerance=N", "-b, --background=COLOR", "-m, --margin=N",
-                             "-o, --output-dir=DIR", "--in-place", "--lossless",
+                             "-o, --output-dir=DIR", "--in-place", "--lossless", "--effort=LEVEL",
                              "-n, --dry-run", "--check", "--print[=json]", "-h, --help",
                              "--version", "./-x.png"}) {
     EXPECT_NE(HelpText().find(option), std::string::npos) << option;

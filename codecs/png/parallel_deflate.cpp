@@ -1,5 +1,8 @@
 #include "codecs/png/parallel_deflate.h"
 
+#include "codecs/png/deflate_join.h"
+
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,22 +19,25 @@
 namespace wt {
 namespace {
 
-// Each chunk's restart (a sync flush, a fresh block) costs a few bytes: on
-// scans and photos 1 MiB chunks came out within 0.001% of one stream. Small
-// chunks let the cores finish together.
+// Each chunk is compressed apart, starting with no history: on filtered
+// image data 1 MiB chunks cost at most a few tenths of a percent against one
+// whole stream, and small chunks let the cores finish together.
 constexpr size_t kChunkBytes = kParallelDeflateMinBytes;
-constexpr size_t kWindowBytes = 32768;
-// A thread reads its data, and hands on its output, in blocks of these
-// sizes; zlib's output does not depend on either.
-constexpr size_t kReadBlock = size_t{64} << 10;
-constexpr size_t kOutputBlock = size_t{64} << 10;
-// The room a chunk's final flush is given, so that it completes in one call
-// as it would with unlimited room: a flush that ended exactly at the end of
-// the room would need a second call, which adds an empty block. What the
-// flush writes is at most zlib's buffered symbols (32K at memory level 9,
-// at most 31 bits each), the last 261 bytes of input and the block headers:
-// under 130 KiB.
-constexpr size_t kFlushRoom = size_t{192} << 10;
+// Data this small is compressed both with libdeflate and with zlib at
+// level 9, and the smaller kept: on small screenshots zlib can win by a
+// fifth, and for so little data the second try costs next to nothing.
+constexpr size_t kBothWaysBelow = size_t{64} << 10;
+// libdeflate's levels. On colour, 9 came out within 2% of zlib's level 9 on
+// large pictures (a scan 1.6% larger, a photo 0.4%) in a fifth to two thirds
+// of its time; 10 was a few percent smaller again, but on photo-like data
+// slower than zlib. On grey, where zlib filters, 9 was 2.2% larger on a
+// scan and 10 3% smaller, in a third of zlib's time. 12 is a few percent
+// smaller still, for several times the time. No level matches zlib's
+// Huffman coding alone on noise (level 1 was 7% larger), so noise stays
+// with zlib.
+constexpr int kColourLevel = 9;
+constexpr int kGreyLevel = 10;
+constexpr int kMaxLevel = 12;
 // CMF: deflate, 32 KiB window; FLG: maximum compression, no dictionary,
 // check bits making the pair a multiple of 31.
 constexpr uint8_t kZlibHeader[2] = {0x78, 0xDA};
@@ -48,24 +54,51 @@ int ZlibStrategy(DeflateStrategy strategy) {
   return Z_DEFAULT_STRATEGY;
 }
 
+// Grey data is the data tuned with zlib's filtered strategy.
+int LibdeflateLevel(const DeflateTuning& tuning) {
+  if (tuning.effort == DeflateEffort::kMax) return kMaxLevel;
+  return tuning.strategy == DeflateStrategy::kFiltered ? kGreyLevel : kColourLevel;
+}
+
+// A raw deflate stream of the data from zlib at level 9 with the tuning, in
+// *out: whole (Z_FINISH), or ended on a byte boundary with no final block,
+// ready for another to follow (Z_SYNC_FLUSH). False when zlib fails. May
+// throw bad_alloc.
+bool ZlibDeflate(const uint8_t* data, size_t size, int memory_level, int strategy,
+                 std::vector<uint8_t>* out, int flush = Z_FINISH) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 9, Z_DEFLATED, -15, memory_level, strategy) != Z_OK) return false;
+  struct End {
+    z_stream* stream;
+    ~End() { deflateEnd(stream); }
+  } end{&stream};
+  // The bound is for Z_FINISH; a sync flush's empty stored block is at
+  // most 5 bytes more. Room left over means the flush is complete.
+  constexpr size_t kFlushBytes = 16;
+  out->resize(deflateBound(&stream, static_cast<uLong>(size)) + kFlushBytes);
+  stream.next_in = const_cast<uint8_t*>(data);
+  stream.avail_in = static_cast<uInt>(size);
+  stream.next_out = out->data();
+  stream.avail_out = static_cast<uInt>(out->size());
+  const int status = deflate(&stream, flush);
+  if (flush == Z_FINISH ? status != Z_STREAM_END
+                        : status != Z_OK || stream.avail_in != 0 || stream.avail_out == 0) {
+    return false;
+  }
+  out->resize(out->size() - stream.avail_out);
+  return true;
+}
+
 // Bytes of a raw deflate stream of the data at level 9 with the strategy;
 // SIZE_MAX when zlib fails.
 size_t DeflatedSize(const std::vector<uint8_t>& data, int memory_level, int strategy) {
-  z_stream stream{};
-  if (deflateInit2(&stream, 9, Z_DEFLATED, -15, memory_level, strategy) != Z_OK) return SIZE_MAX;
-  std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(data.size())));
-  stream.next_in = const_cast<uint8_t*>(data.data());
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
-  const size_t size = out.size() - stream.avail_out;
-  deflateEnd(&stream);
-  return status == Z_STREAM_END ? size : SIZE_MAX;
+  std::vector<uint8_t> out;
+  return ZlibDeflate(data.data(), data.size(), memory_level, strategy, &out) ? out.size()
+                                                                             : SIZE_MAX;
 }
 
 using Block = std::vector<uint8_t>;
-// Takes each block of a chunk's output, in order. May throw bad_alloc.
+// Takes a chunk's output. May throw bad_alloc.
 using BlockSink = std::function<void(Block&&)>;
 
 struct Chunk {
@@ -76,100 +109,67 @@ struct Chunk {
   bool check_joined = false;  // its Adler-32 is joined into the stream's
 };
 
-// One raw deflate stream at level 9, reset for every chunk it compresses.
+struct LibdeflateFree {
+  void operator()(libdeflate_compressor* compressor) const {
+    libdeflate_free_compressor(compressor);
+  }
+};
+
+// Compresses chunks one at a time, each into a whole raw deflate stream
+// (zlib's Huffman coding alone for kHuffmanOnly, else libdeflate); all but
+// the last are made joinable to the next.
 class Compressor {
  public:
-  Compressor() = default;
-  ~Compressor() {
-    if (ready_) deflateEnd(&stream_);
-  }
-  Compressor(const Compressor&) = delete;
-  Compressor& operator=(const Compressor&) = delete;
-
   [[nodiscard]] bool Init(const DeflateTuning& tuning) {
-    ready_ = deflateInit2(&stream_, 9, Z_DEFLATED, -15, tuning.memory_level,
-                          ZlibStrategy(tuning.strategy)) == Z_OK;
-    return ready_;
+    tuning_ = tuning;
+    if (tuning.strategy == DeflateStrategy::kHuffmanOnly) return true;
+    compressor_.reset(libdeflate_alloc_compressor(LibdeflateLevel(tuning)));
+    return compressor_ != nullptr;
   }
 
-  // Compresses [begin, end), primed with the window before it, handing its
-  // output to sink block by block; *adler gets the Adler-32 of the range.
-  // False on a zlib error or when stop is asked for. May throw bad_alloc.
+  // Compresses [begin, end) and hands its output to sink; *adler gets the
+  // Adler-32 of the range. False on a failure or when stop is asked for.
+  // May throw bad_alloc.
   [[nodiscard]] bool Compress(const DeflateSource& source, size_t begin, size_t end,
                               bool last, const std::stop_token& stop,
                               const BlockSink& sink, uLong* adler) {
-    if (deflateReset(&stream_) != Z_OK) return false;
-    input_.resize(std::max(kReadBlock, kWindowBytes));
-    if (begin > 0) {
-      const size_t window = std::min(begin, kWindowBytes);
-      source(begin - window, window, input_.data());
-      if (deflateSetDictionary(&stream_, input_.data(), static_cast<uInt>(window)) != Z_OK) {
+    if (stop.stop_requested()) return false;
+    const size_t size = end - begin;
+    input_.resize(size);
+    source(begin, size, input_.data());
+    *adler = adler32_z(adler32(0, nullptr, 0), input_.data(), size);
+    if (stop.stop_requested()) return false;
+    Block output;
+    if (!compressor_) {
+      // zlib ends a chunk ready for the next by itself: nothing to join.
+      if (!ZlibDeflate(input_.data(), size, tuning_.memory_level, Z_HUFFMAN_ONLY, &output,
+                       last ? Z_FINISH : Z_SYNC_FLUSH)) {
         return false;
       }
+    } else {
+      output.resize(libdeflate_deflate_compress_bound(compressor_.get(), size));
+      output.resize(libdeflate_deflate_compress(compressor_.get(), input_.data(), size,
+                                                output.data(), output.size()));
+      if (output.empty()) return false;
+      if (size < kBothWaysBelow) {
+        Block zlib_output;
+        if (!ZlibDeflate(input_.data(), size, tuning_.memory_level,
+                         ZlibStrategy(tuning_.strategy), &zlib_output)) {
+          return false;
+        }
+        if (zlib_output.size() < output.size()) output = std::move(zlib_output);
+      }
+      if (!last && !MakeDeflateJoinable(&output)) return false;
     }
-    *adler = adler32(0, nullptr, 0);
-    NewBlock(kOutputBlock);
-    for (size_t at = begin; at < end;) {
-      if (stop.stop_requested()) return false;
-      const size_t size = std::min(kReadBlock, end - at);
-      source(at, size, input_.data());
-      *adler = adler32_z(*adler, input_.data(), size);
-      at += size;
-      stream_.next_in = input_.data();
-      stream_.avail_in = static_cast<uInt>(size);
-      if (!Pump(Z_NO_FLUSH, sink)) return false;
-    }
-    if (block_.size() - used_ < kFlushRoom) {
-      HandOn(sink);
-      NewBlock(kFlushRoom);
-    }
-    if (!Pump(last ? Z_FINISH : Z_SYNC_FLUSH, sink)) return false;
-    HandOn(sink);
+    output.shrink_to_fit();
+    sink(std::move(output));
     return true;
   }
 
  private:
-  void NewBlock(size_t size) {
-    block_.resize(size);
-    used_ = 0;
-  }
-
-  // Hands on the filled part of the block, if any: only that much memory
-  // goes with it, since it may wait for its turn.
-  void HandOn(const BlockSink& sink) {
-    if (used_ == 0) return;
-    block_.resize(used_);
-    block_.shrink_to_fit();
-    sink(std::move(block_));
-    block_ = Block();
-  }
-
-  // Runs deflate until the input is taken and the flush is complete.
-  bool Pump(int flush, const BlockSink& sink) {
-    for (;;) {
-      if (used_ == block_.size()) {
-        HandOn(sink);
-        NewBlock(kOutputBlock);
-      }
-      stream_.next_out = block_.data() + used_;
-      stream_.avail_out = static_cast<uInt>(block_.size() - used_);
-      const uInt room = stream_.avail_out;
-      const int status = deflate(&stream_, flush);
-      used_ += room - stream_.avail_out;
-      if (status == Z_STREAM_ERROR) return false;
-      if (flush == Z_FINISH) {
-        if (status == Z_STREAM_END) return true;
-      } else if (stream_.avail_out != 0) {
-        return true;
-      }
-    }
-  }
-
-  z_stream stream_{};
-  bool ready_ = false;
+  DeflateTuning tuning_;
+  std::unique_ptr<libdeflate_compressor, LibdeflateFree> compressor_;
   std::vector<uint8_t> input_;
-  Block block_;
-  size_t used_ = 0;
 };
 
 }  // namespace

@@ -1,17 +1,19 @@
-// One zlib stream at compression level 9, compressed on several threads.
+// One zlib stream, compressed on several threads.
 //
 // The data is split into chunks fixed by its size alone, so the same data
-// always gives the same bytes whatever the number of cores. Each chunk is raw
-// deflate primed with the 32 KiB of data before it and ended on a byte
-// boundary (a sync flush; the last chunk finishes the stream); the stream is
-// the zlib header, the chunks in order and the Adler-32 of the whole data,
-// joined from the chunks' own. Any inflater reads it as one ordinary stream.
+// always gives the same bytes whatever the number of cores. Each chunk is
+// compressed apart into a whole raw deflate stream: by libdeflate (small
+// data also by zlib, the smaller kept), or noise by zlib's Huffman coding
+// alone. Every chunk's but the last is then made joinable to the next
+// (deflate_join.h). The stream is the zlib header, the chunks in order and
+// the Adler-32 of the whole data, joined from the chunks' own. Any inflater
+// reads it as one ordinary stream.
 //
-// A chunk's part of the stream is handed out while it is compressed once
-// every chunk before it is done; only the parts of chunks compressed ahead
-// of their turn are held in memory.
+// A chunk's part of the stream is handed out once it and every chunk before
+// it are done; only the parts of chunks compressed ahead of their turn are
+// held in memory.
 //
-// zlib stays behind this header.
+// zlib and libdeflate stay behind this header.
 #pragma once
 
 #include <cstddef>
@@ -40,14 +42,20 @@ size_t DeflateChunkBegin(size_t data_size, size_t chunk_count, size_t k);
 
 enum class DeflateStep { kPiece, kDone, kFailed };
 
-// zlib's settings beside level 9. Grey image data, unfiltered, deflates
-// smaller with the filtered strategy (fewer long matches into noise, more
-// Huffman coding) and the largest memory level; noise deflates smallest,
-// and many times faster, with Huffman coding alone.
+// zlib's settings beside level 9, for the data small enough to be tried
+// with zlib too. Grey image data, unfiltered, deflates smaller with the
+// filtered strategy (fewer long matches into noise, more Huffman coding)
+// and the largest memory level. Noise deflates smallest, and many times
+// faster, with zlib's Huffman coding alone (kHuffmanOnly), at either effort:
+// libdeflate has no such mode, and its fastest level codes noise larger.
 enum class DeflateStrategy : uint8_t { kDefault, kFiltered, kHuffmanOnly };
+// How hard libdeflate tries: kMax makes pictures a few percent smaller for
+// several times the time.
+enum class DeflateEffort : uint8_t { kNormal, kMax };
 struct DeflateTuning {
   DeflateStrategy strategy = DeflateStrategy::kDefault;
   int memory_level = 8;  // 1..9
+  DeflateEffort effort = DeflateEffort::kNormal;
 };
 
 // True when string matching under the tuning makes the data smaller than
@@ -80,8 +88,8 @@ class ParallelDeflate {
   ParallelDeflate& operator=(const ParallelDeflate&) = delete;
 
   // The next piece of the stream, in order (waits for it): kPiece with the
-  // bytes in *piece, never empty, kDone after the last, kFailed when zlib or
-  // an allocation failed. The pieces joined are the whole zlib stream.
+  // bytes in *piece, never empty, kDone after the last, kFailed when a
+  // compressor or an allocation failed. The pieces joined are the whole zlib stream.
   [[nodiscard]] DeflateStep Next(std::vector<uint8_t>* piece);
 
   // The threads that did start.

@@ -37,8 +37,12 @@ bool HasPngSignature(std::span<const uint8_t> head);
 // warnings are dropped.
 Result<Picture> DecodePng(const ByteSource& source, const Limits& limits);
 
-// Writes the view as a PNG (filter None, one zlib stream at level 9
-// compressed on every core) in the source's colour model where the pixels
+// How hard the image data is compressed: kMax makes it a few percent
+// smaller for several times the time.
+enum class PngEffort : uint8_t { kNormal, kMax };
+
+// Writes the view as a PNG (filter None, one zlib stream compressed on every
+// core, harder for PngEffort::kMax) in the source's colour model where the pixels
 // fit it (png_layout.h: grey, grey and alpha, palette, 1, 2 and 4 bits, tRNS
 // kept), else as 8-bit RGB, or RGBA when the view has alpha. A pixel of
 // alpha 0 is written as 0, 0, 0, 0 (a palette entry of alpha 0 with its
@@ -47,7 +51,8 @@ Result<Picture> DecodePng(const ByteSource& source, const Limits& limits);
 // commits it after a success; a failure is kWriteFailed with "PNG: " and
 // libpng's text ("PNG: write failed" when the file takes no more bytes).
 Status EncodePng(const BitmapView& view, const PictureMetadata& metadata,
-                 const ColourModel& model, OutputFile& file);
+                 const ColourModel& model, OutputFile& file,
+                 PngEffort effort = PngEffort::kNormal);
 
 // The view as an 8-bit RGBA PNG in memory, with no chunk but IHDR, IDAT and
 // IEND (an icon's image). Alpha 0 is written as 0, 0, 0, 0.

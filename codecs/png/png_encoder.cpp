@@ -135,7 +135,7 @@ bool IsWritable(const BitmapView& view) {
 }
 
 Status Encode(const BitmapView& view, const PictureMetadata& metadata, const PngLayout& layout,
-              PngSink sink) {
+              PngSink sink, PngEffort effort) {
   const std::vector<uint8_t> exif = OrientationExif(metadata.orientation);
   const LayoutChunks chunks = MakeLayoutChunks(layout);
   PngHandlesPtr writer = CreatePngWriter();
@@ -152,6 +152,7 @@ Status Encode(const BitmapView& view, const PictureMetadata& metadata, const Png
     // A noisy scan: Huffman coding alone is smaller, and many times faster.
     if (!StringMatchingPays(rows.Size(), source, tuning)) tuning.strategy = DeflateStrategy::kHuffmanOnly;
   }
+  if (effort == PngEffort::kMax) tuning.effort = DeflateEffort::kMax;
   // Compression starts here, while libpng writes the header. Each piece is
   // one IDAT chunk.
   ParallelDeflate stream(rows.Size(), source, kIdatBytes, tuning);
@@ -168,17 +169,19 @@ Status Encode(const BitmapView& view, const PictureMetadata& metadata, const Png
 }  // namespace
 
 Status EncodePng(const BitmapView& view, const PictureMetadata& metadata,
-                 const ColourModel& model, OutputFile& file) {
+                 const ColourModel& model, OutputFile& file, PngEffort effort) {
   if (!IsWritable(view)) return Status(StatusCode::kWriteFailed, "PNG: no pixels to write");
   const PngLayout layout = ChoosePngLayout(view, model, !metadata.icc_profile.empty());
-  return Encode(view, metadata, layout, PngSink{.file = &file, .memory = nullptr});
+  return Encode(view, metadata, layout, PngSink{.file = &file, .memory = nullptr},
+                effort);
 }
 
 Result<std::vector<uint8_t>> EncodeRgbaPng(const BitmapView& view) {
   if (!IsWritable(view)) return Status(StatusCode::kWriteFailed, "PNG: no pixels to write");
   std::vector<uint8_t> bytes;
   const Status status =
-      Encode(view, PictureMetadata{}, RgbaPngLayout(), PngSink{.file = nullptr, .memory = &bytes});
+      Encode(view, PictureMetadata{}, RgbaPngLayout(), PngSink{.file = nullptr, .memory = &bytes},
+             PngEffort::kNormal);
   if (!status.ok()) return status;
   return bytes;
 }

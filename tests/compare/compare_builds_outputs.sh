@@ -10,6 +10,13 @@
 # trimmed under its own name and as .bmp, .png and .jpg, so that every
 # reader meets every writer. Prints one line per difference and a summary;
 # exits 1 on any difference.
+#
+# With WHITETRIM_COMPARE_PNG_DATA=1, PNG outputs (and icons' PNG images)
+# that differ byte for byte count as the same when their chunks are and
+# their image data inflates to the same bytes (for a change of the
+# compressor). With
+# WHITETRIM_COMPARE_SIZES=FILE, a line "picture as name old_bytes new_bytes"
+# for every output goes into FILE.
 set -euo pipefail
 old_bin=$(realpath "$1")
 new_bin=$(realpath "$2")
@@ -51,7 +58,20 @@ while IFS= read -r -d '' picture; do
     [ "$(strip_causes "$work/old.err")" = "$(strip_causes "$work/new.err")" ] ||
       what+=" messages [$(tr '\n' '|' <"$work/old.err")] -> [$(tr '\n' '|' <"$work/new.err")]"
     if [ -e "$work/old/~$name" ] || [ -e "$work/new/~$name" ]; then
-      cmp -s "$work/old/~$name" "$work/new/~$name" 2>/dev/null || what+=" output differs"
+      if [ -n "${WHITETRIM_COMPARE_SIZES:-}" ] && [ -e "$work/old/~$name" ] &&
+         [ -e "$work/new/~$name" ]; then
+        echo "$picture as $name $(stat -c %s "$work/old/~$name") $(stat -c %s "$work/new/~$name")" \
+          >>"$WHITETRIM_COMPARE_SIZES"
+      fi
+      if ! cmp -s "$work/old/~$name" "$work/new/~$name" 2>/dev/null; then
+        if [ "${WHITETRIM_COMPARE_PNG_DATA:-0}" = 1 ] && [[ ${name##*.} == @(png|ico) ]] &&
+           [ -e "$work/old/~$name" ] && [ -e "$work/new/~$name" ]; then
+          why=$(/usr/bin/python3 "$here/tests/compare/png_same_data.py" "$work/old/~$name" "$work/new/~$name" 2>&1) ||
+            what+=" output differs ($why)"
+        else
+          what+=" output differs"
+        fi
+      fi
     fi
     if [ -n "$what" ]; then
       differences=$((differences + 1))

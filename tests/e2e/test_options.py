@@ -469,6 +469,8 @@ class DocumentationTest(OptionsTestCase):
         self.assertEqual(self.complete("--background", "=", "t"), ["transparent"])
         self.assertEqual(self.complete("-b", ""), ["white", "black", "transparent", "auto", "#"])
         self.assertEqual(self.complete("--print=j"), ["--print=json"])
+        self.assertEqual(self.complete("--effort=m"), ["--effort=max"])
+        self.assertEqual(self.complete("--effort", ""), ["normal", "max"])
         self.assertEqual(self.complete("-o", ""), ["out"])
         self.assertEqual(self.complete("-t", ""), [])
         self.assertEqual(sorted(self.complete("")), ["a.png", "out"])

@@ -262,6 +262,46 @@ class PngFilesTest(TempDirTestCase):
         with Image.open(self.path("~~large.png")) as again:
             self.assertEqual(again.convert("RGB").tobytes(), content.tobytes())
 
+    def test_image_data_is_one_zlib_stream_of_the_unfiltered_rows_at_each_effort(self):
+        # The stream is compressed in 1 MiB pieces joined into one, data under
+        # 64 KiB also by zlib, noise by Huffman coding alone: each must
+        # inflate, by Python's zlib, to exactly the filter byte 0 and the
+        # samples of every row, ending where the image data ends.
+        def noise(mode, size):
+            return Image.effect_noise(size, 60).convert(mode)
+        pictures = {
+            "colour.png": Image.merge("RGB", [Image.linear_gradient("L").resize((900, 700)),
+                                              noise("L", (900, 700)),
+                                              Image.radial_gradient("L").resize((900, 700))]),
+            "screenshot.png": Image.linear_gradient("L").resize((120, 50)).convert("RGB"),
+            "noisy.png": noise("L", (1400, 1000)),
+        }
+        for name, im in pictures.items():
+            framed = Image.new(im.mode, (im.width + 20, im.height + 20), 255 if im.mode == "L" else WHITE)
+            framed.paste(im, (10, 10))
+            framed.save(self.path(name))
+            samples = len(im.mode)
+            expected = b"".join(b"\0" + im.tobytes()[y * im.width * samples:(y + 1) * im.width * samples]
+                                for y in range(im.height))
+            sizes = {}
+            for effort in ("normal", "max"):
+                with self.subTest(picture=name, effort=effort):
+                    result = run(["--effort=" + effort, name], cwd=self.dir)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    types, data = chunks(self.path("~" + name))
+                    idat, at = b"", 8
+                    for kind in types:
+                        length = struct.unpack(">I", data[at:at + 4])[0]
+                        if kind == "IDAT":
+                            idat += data[at + 8:at + 8 + length]
+                        at += 12 + length
+                    stream = zlib.decompressobj()
+                    self.assertEqual(stream.decompress(idat), expected)
+                    self.assertTrue(stream.eof)
+                    self.assertEqual(stream.unused_data, b"")
+                    sizes[effort] = len(idat)
+            self.assertLessEqual(sizes["max"], sizes["normal"], name)
+
     def test_damaged_image_data_cannot_be_loaded_and_nothing_is_written(self):
         width, height, rows = self.picture()
         good = png_bytes(width, height, rows)

@@ -177,13 +177,15 @@ TEST(FilteredRowsTest, EveryLayoutReadsAnyRangeAsTheWhole) {
   }
 }
 
-// Every strategy gives one valid stream of the rows across chunks; noise
+// Every strategy and effort gives one valid stream of the rows across chunks; noise
 // is found not to pay for string matching, repeated structure is.
 TEST(ParallelDeflateTest, EveryStrategyInflatesAndNoiseIsHuffmanCoded) {
   const RowsPicture picture(300, 700, 4);
-  for (const DeflateStrategy strategy :
-       {DeflateStrategy::kFiltered, DeflateStrategy::kHuffmanOnly}) {
-    const Inflated inflated = InflateAll(Compress(picture.Rows(), 5, 2, {strategy, 9}));
+  for (const DeflateTuning tuning :
+       {DeflateTuning{DeflateStrategy::kFiltered, 9},
+        DeflateTuning{DeflateStrategy::kDefault, 8, DeflateEffort::kMax},
+        DeflateTuning{DeflateStrategy::kHuffmanOnly, 9}}) {
+    const Inflated inflated = InflateAll(Compress(picture.Rows(), 5, 2, tuning));
     EXPECT_EQ(inflated.status, Z_STREAM_END) << inflated.message;
     EXPECT_EQ(inflated.data, picture.Expected());
   }
@@ -199,9 +201,8 @@ TEST(ParallelDeflateTest, EveryStrategyInflatesAndNoiseIsHuffmanCoded) {
   EXPECT_FALSE(StringMatchingPays(noise.size(), noisy, {DeflateStrategy::kFiltered, 9}));
 }
 
-// Matches reaching into the previous chunk only decode right when each chunk
-// was primed with the true data before it; the chunks here are longer than
-// the 32 KiB window.
+// Every chunk count joins into one stream of the rows; the chunks here are
+// longer than the 32 KiB window.
 TEST(ParallelDeflateTest, InflatesToTheRowsForEveryChunkCount) {
   const RowsPicture picture(200, 900, 1);
   for (size_t chunks = 1; chunks <= 16; ++chunks) {
@@ -270,9 +271,9 @@ TEST(ParallelDeflateTest, PiecesAreCutWithinEachChunksPart) {
   }
 }
 
-// The first chunk's part is handed out while that chunk is still being
-// compressed: the reads past its first half wait until a piece came out.
-TEST(ParallelDeflateTest, PiecesComeOutBeforeTheirChunkIsDone) {
+// The first chunk's part is handed out while the next chunk is still being
+// compressed: the reads of the second chunk wait until a piece came out.
+TEST(ParallelDeflateTest, PiecesComeOutBeforeTheNextChunkIsDone) {
   constexpr size_t kSize = size_t{4} << 20;
   std::mutex mutex;
   std::condition_variable released_changed;
@@ -286,7 +287,7 @@ TEST(ParallelDeflateTest, PiecesComeOutBeforeTheirChunkIsDone) {
       x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
       out[i] = static_cast<uint8_t>(x ^ (x >> 31));
     }
-    if (offset + size > kSize / 4) {
+    if (offset >= kSize / 2) {
       std::unique_lock lock(mutex);
       if (!gave_up &&
           !released_changed.wait_for(lock, std::chrono::seconds(20), [&] { return released; })) {
@@ -317,6 +318,34 @@ TEST(ParallelDeflateTest, SmallDataIsOneChunkWithoutThreads) {
   Bytes piece;
   ASSERT_EQ(stream.Next(&piece), DeflateStep::kPiece);
   EXPECT_EQ(stream.Next(&piece), DeflateStep::kDone);
+}
+
+// Data under 64 KiB is never larger than zlib's level 9 with the same
+// tuning would make it: the smaller of the two is kept.
+TEST(ParallelDeflateTest, SmallDataIsNoLargerThanZlibsLevel9) {
+  const RowsPicture picture(60, 150, 12);
+  const FilteredRows rows = picture.Rows();
+  const Bytes data = picture.Expected();
+  ASSERT_LT(data.size(), size_t{64} << 10);
+  for (const DeflateTuning tuning : {DeflateTuning{DeflateStrategy::kDefault, 8},
+                                     DeflateTuning{DeflateStrategy::kFiltered, 9}}) {
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15, tuning.memory_level,
+                           tuning.strategy == DeflateStrategy::kFiltered ? Z_FILTERED
+                                                                         : Z_DEFAULT_STRATEGY),
+              Z_OK);
+    Bytes zlib_stream(deflateBound(&z, static_cast<uLong>(data.size())));
+    z.next_in = const_cast<uint8_t*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = zlib_stream.data();
+    z.avail_out = static_cast<uInt>(zlib_stream.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    const size_t zlib_size = zlib_stream.size() - z.avail_out;
+    deflateEnd(&z);
+    const Bytes stream = Compress(rows, 1, 1, tuning);
+    EXPECT_LE(stream.size(), zlib_size);
+    EXPECT_EQ(InflateAll(stream).data, data);
+  }
 }
 
 // The Adler-32 joined from the chunks' own is the one of the whole data, so a
