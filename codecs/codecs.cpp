@@ -65,7 +65,8 @@ Status EncodePicture(Format format, const BitmapView& view, const PictureMetadat
     case Format::kPng:
       return EncodePng(view, metadata, coding.colour, file,
                        options.effort == CompressionEffort::kMax ? PngEffort::kMax
-                                                                 : PngEffort::kNormal);
+                                                                 : PngEffort::kNormal,
+                       options.pool);
     case Format::kIco:
       return EncodeIco(view, file);
   }

@@ -14,7 +14,7 @@
 #include <new>
 #include <stop_token>
 #include <system_error>
-#include <thread>
+#include <optional>
 
 namespace wt {
 namespace {
@@ -221,9 +221,11 @@ struct ParallelDeflate::State {
   size_t next_piece = 0;        // the chunk whose part is being handed out
   size_t taken_from_front = 0;  // bytes of its first block already handed out
   uLong adler = 1;
-  std::unique_ptr<Compressor> own;  // the caller's, when no thread started
-  // Last, so the threads are stopped and joined before the rest goes.
-  std::vector<std::jthread> threads;
+  std::unique_ptr<Compressor> own;  // the caller's, for the chunks it compresses
+  std::stop_source stop;
+  unsigned workers = 0;  // the tasks run on the pool
+  // Last, so that its tasks have ended before the rest goes.
+  std::optional<TaskGroup> group;
 
   // Compresses up to max_chunks chunks, fewer when none is left. False after
   // a failure.
@@ -307,13 +309,13 @@ struct ParallelDeflate::State {
   }
 };
 
-ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source, size_t piece_bytes,
-                                 DeflateTuning tuning)
-    : ParallelDeflate(data_size, std::move(source), DeflateChunkCount(data_size), 0,
+ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source, TaskPool* pool,
+                                 size_t piece_bytes, DeflateTuning tuning)
+    : ParallelDeflate(data_size, std::move(source), DeflateChunkCount(data_size), pool,
                       piece_bytes, tuning) {}
 
 ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source, size_t chunk_count,
-                                 unsigned threads, size_t piece_bytes, DeflateTuning tuning)
+                                 TaskPool* pool, size_t piece_bytes, DeflateTuning tuning)
     : state_(new (std::nothrow) State) {
   if (!state_) return;
   State& state = *state_;
@@ -322,33 +324,48 @@ ParallelDeflate::ParallelDeflate(size_t data_size, DeflateSource source, size_t 
   state.piece_bytes = std::max<size_t>(piece_bytes, 1);
   state.source = std::move(source);
   chunk_count = std::clamp<size_t>(chunk_count, 1, std::max<size_t>(data_size, 1));
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   try {
     state.chunks.resize(chunk_count);
     state.chunks[0].blocks.emplace_back(std::begin(kZlibHeader), std::end(kZlibHeader));
-    if (chunk_count == 1) return;
-    const size_t wanted = std::min<size_t>(threads, chunk_count);
-    state.threads.reserve(wanted);
+    state.group.emplace(pool);
+    if (chunk_count == 1 || !state.group->Parallel()) return;
+    // A task a thread of the pool; each takes chunks until none is left.
+    // The thread that takes the stream's pieces compresses chunks too, so
+    // none waits on threads busy elsewhere.
+    const size_t wanted = std::min<size_t>(pool->threads(), chunk_count);
     for (size_t i = 0; i < wanted; ++i) {
-      state.threads.emplace_back([&state](std::stop_token stop) {
+      state.group->Run([&state] {
         Compressor compressor;
-        if (!compressor.Init(state.tuning) || !state.Work(&compressor, stop)) state.Fail();
+        try {
+          if (!compressor.Init(state.tuning) || !state.Work(&compressor, state.stop.get_token())) {
+            state.Fail();
+          }
+        } catch (const std::bad_alloc&) {
+          state.Fail();
+        }
       });
+      ++state.workers;
     }
   } catch (const std::bad_alloc&) {
     if (state.chunks.size() != chunk_count || state.chunks[0].blocks.empty()) state.failed = true;
-  } catch (const std::system_error&) {
-    // A thread that cannot start: the ones that did carry on.
   }
 }
 
 ParallelDeflate::~ParallelDeflate() {
-  if (!state_) return;
-  for (auto& thread : state_->threads) thread.request_stop();
+  if (state_) state_->stop.request_stop();
 }
 
-unsigned ParallelDeflate::ThreadCount() const {
-  return state_ ? static_cast<unsigned>(state_->threads.size()) : 0;
+unsigned ParallelDeflate::ThreadCount() const { return state_ ? state_->workers : 0; }
+
+// Compresses one chunk not yet taken, if any, on the calling thread. False
+// after a failure.
+bool ParallelDeflate::CompressOneHere() {
+  State& state = *state_;
+  if (!state.own) {
+    state.own.reset(new (std::nothrow) Compressor);
+    if (!state.own || !state.own->Init(state.tuning)) return false;
+  }
+  return state.Work(state.own.get(), std::stop_token(), 1);
 }
 
 DeflateStep ParallelDeflate::Next(std::vector<uint8_t>* piece) {
@@ -359,17 +376,18 @@ DeflateStep ParallelDeflate::Next(std::vector<uint8_t>* piece) {
   try {
     for (; state.next_piece < count; ++state.next_piece) {
       const size_t k = state.next_piece;
-      if (state.threads.empty() && state.next_claim.load() == k) {
-        // No thread: compress the chunk here.
-        if (!state.own) {
-          state.own.reset(new (std::nothrow) Compressor);
-          if (!state.own || !state.own->Init(state.tuning)) return DeflateStep::kFailed;
-        }
-        if (!state.Work(state.own.get(), std::stop_token(), 1)) return DeflateStep::kFailed;
-      }
       Chunk& chunk = state.chunks[k];
       std::unique_lock lock(state.mutex);
       for (;;) {
+        // Rather than wait, compress a chunk nobody has taken: this one
+        // first, else one after it.
+        while (chunk.blocks.empty() && !chunk.done && !state.failed.load() &&
+               state.next_claim.load() < count) {
+          lock.unlock();
+          const bool compressed = CompressOneHere();
+          lock.lock();
+          if (!compressed) return DeflateStep::kFailed;
+        }
         state.output_ready.wait(lock, [&] {
           return !chunk.blocks.empty() || chunk.done || state.failed.load();
         });

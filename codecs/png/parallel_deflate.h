@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/task_pool.h"
+
 namespace wt {
 
 // Writes bytes [offset, offset + size) of the data into out. Called from
@@ -70,19 +72,18 @@ inline constexpr size_t kWholeChunkPieces = SIZE_MAX;
 
 class ParallelDeflate {
  public:
-  // Starts compressing at once: one thread per core (threads == 0) or the
-  // given number, never more than there are chunks and none for one chunk.
-  // A thread that cannot start leaves fewer threads; with none, Next
-  // compresses on the calling thread. Each chunk's part of the stream (the
-  // zlib header counted in the first's, the check value in the last's) is
-  // handed out in pieces of piece_bytes, the last piece of each part
+  // Starts compressing at once, on the pool's threads (none: on the thread
+  // that calls Next, chunk by chunk), never on more than there are chunks
+  // and on none for one chunk; the thread that calls Next compresses chunks
+  // nobody has taken instead of waiting. Each chunk's part of the stream
+  // (the zlib header counted in the first's, the check value in the last's)
+  // is handed out in pieces of piece_bytes, the last piece of each part
   // shorter: the cuts depend on the data alone.
-  ParallelDeflate(size_t data_size, DeflateSource source,
+  ParallelDeflate(size_t data_size, DeflateSource source, TaskPool* pool,
                   size_t piece_bytes = kWholeChunkPieces, DeflateTuning tuning = {});
-  ParallelDeflate(size_t data_size, DeflateSource source, size_t chunk_count,
-                  unsigned threads, size_t piece_bytes = kWholeChunkPieces,
-                  DeflateTuning tuning = {});
-  // Stops the threads, abandoning the chunks not yet taken.
+  ParallelDeflate(size_t data_size, DeflateSource source, size_t chunk_count, TaskPool* pool,
+                  size_t piece_bytes = kWholeChunkPieces, DeflateTuning tuning = {});
+  // Abandons the chunks not yet taken, and waits for those being compressed.
   ~ParallelDeflate();
   ParallelDeflate(const ParallelDeflate&) = delete;
   ParallelDeflate& operator=(const ParallelDeflate&) = delete;
@@ -92,10 +93,11 @@ class ParallelDeflate {
   // compressor or an allocation failed. The pieces joined are the whole zlib stream.
   [[nodiscard]] DeflateStep Next(std::vector<uint8_t>* piece);
 
-  // The threads that did start.
+  // The tasks run on the pool's threads.
   unsigned ThreadCount() const;
 
  private:
+  bool CompressOneHere();
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -12,6 +12,7 @@
 #include "core/picture_metadata.h"
 #include "core/source_coding.h"
 #include "core/status.h"
+#include "core/task_pool.h"
 #include "platform/output_file.h"
 
 namespace wt {
@@ -41,8 +42,9 @@ Result<Picture> DecodePng(const ByteSource& source, const Limits& limits);
 // smaller for several times the time.
 enum class PngEffort : uint8_t { kNormal, kMax };
 
-// Writes the view as a PNG (filter None, one zlib stream compressed on every
-// core, harder for PngEffort::kMax) in the source's colour model where the pixels
+// Writes the view as a PNG (filter None, one zlib stream compressed on the
+// pool's threads, or on the calling thread without one; harder for
+// PngEffort::kMax) in the source's colour model where the pixels
 // fit it (png_layout.h: grey, grey and alpha, palette, 1, 2 and 4 bits, tRNS
 // kept), else as 8-bit RGB, or RGBA when the view has alpha. A pixel of
 // alpha 0 is written as 0, 0, 0, 0 (a palette entry of alpha 0 with its
@@ -52,7 +54,7 @@ enum class PngEffort : uint8_t { kNormal, kMax };
 // libpng's text ("PNG: write failed" when the file takes no more bytes).
 Status EncodePng(const BitmapView& view, const PictureMetadata& metadata,
                  const ColourModel& model, OutputFile& file,
-                 PngEffort effort = PngEffort::kNormal);
+                 PngEffort effort = PngEffort::kNormal, TaskPool* pool = nullptr);
 
 // The view as an 8-bit RGBA PNG in memory, with no chunk but IHDR, IDAT and
 // IEND (an icon's image). Alpha 0 is written as 0, 0, 0, 0.

@@ -135,7 +135,7 @@ bool IsWritable(const BitmapView& view) {
 }
 
 Status Encode(const BitmapView& view, const PictureMetadata& metadata, const PngLayout& layout,
-              PngSink sink, PngEffort effort) {
+              PngSink sink, PngEffort effort, TaskPool* pool) {
   const std::vector<uint8_t> exif = OrientationExif(metadata.orientation);
   const LayoutChunks chunks = MakeLayoutChunks(layout);
   PngHandlesPtr writer = CreatePngWriter();
@@ -155,7 +155,7 @@ Status Encode(const BitmapView& view, const PictureMetadata& metadata, const Png
   if (effort == PngEffort::kMax) tuning.effort = DeflateEffort::kMax;
   // Compression starts here, while libpng writes the header. Each piece is
   // one IDAT chunk.
-  ParallelDeflate stream(rows.Size(), source, kIdatBytes, tuning);
+  ParallelDeflate stream(rows.Size(), source, pool, kIdatBytes, tuning);
   std::vector<uint8_t> piece;
   if (!WriteImage(writer->png, writer->info, &sink, static_cast<uint32_t>(view.width),
                   static_cast<uint32_t>(view.height), layout, chunks, &stream, &piece, metadata,
@@ -169,11 +169,12 @@ Status Encode(const BitmapView& view, const PictureMetadata& metadata, const Png
 }  // namespace
 
 Status EncodePng(const BitmapView& view, const PictureMetadata& metadata,
-                 const ColourModel& model, OutputFile& file, PngEffort effort) {
+                 const ColourModel& model, OutputFile& file, PngEffort effort,
+                 TaskPool* pool) {
   if (!IsWritable(view)) return Status(StatusCode::kWriteFailed, "PNG: no pixels to write");
   const PngLayout layout = ChoosePngLayout(view, model, !metadata.icc_profile.empty());
   return Encode(view, metadata, layout, PngSink{.file = &file, .memory = nullptr},
-                effort);
+                effort, pool);
 }
 
 Result<std::vector<uint8_t>> EncodeRgbaPng(const BitmapView& view) {
@@ -181,7 +182,7 @@ Result<std::vector<uint8_t>> EncodeRgbaPng(const BitmapView& view) {
   std::vector<uint8_t> bytes;
   const Status status =
       Encode(view, PictureMetadata{}, RgbaPngLayout(), PngSink{.file = nullptr, .memory = &bytes},
-             PngEffort::kNormal);
+             PngEffort::kNormal, nullptr);
   if (!status.ok()) return status;
   return bytes;
 }

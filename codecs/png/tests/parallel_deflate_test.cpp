@@ -59,9 +59,10 @@ struct RowsPicture {
 // Every piece the stream is handed out in.
 std::vector<Bytes> Pieces(const FilteredRows& rows, size_t chunks, unsigned threads,
                           size_t piece_bytes = kWholeChunkPieces, DeflateTuning tuning = {}) {
+  TaskPool pool(threads);
   ParallelDeflate stream(
       rows.Size(), [&rows](size_t offset, size_t size, uint8_t* out) { rows.Read(offset, size, out); },
-      chunks, threads, piece_bytes, tuning);
+      chunks, &pool, piece_bytes, tuning);
   std::vector<Bytes> pieces;
   Bytes piece;
   DeflateStep step;
@@ -294,7 +295,7 @@ TEST(ParallelDeflateTest, PiecesComeOutBeforeTheNextChunkIsDone) {
         gave_up = true;
       }
     }
-  }, 2, 2, 1000);
+  }, 2, nullptr, 1000);
   Bytes piece;
   EXPECT_EQ(stream.Next(&piece), DeflateStep::kPiece);
   {
@@ -311,9 +312,10 @@ TEST(ParallelDeflateTest, SmallDataIsOneChunkWithoutThreads) {
   EXPECT_GT(DeflateChunkCount(kParallelDeflateMinBytes * 16), 1u);
   const RowsPicture picture(100, 100, 3);
   const FilteredRows rows = picture.Rows();
+  TaskPool pool(2);
   ParallelDeflate stream(rows.Size(), [&rows](size_t offset, size_t size, uint8_t* out) {
     rows.Read(offset, size, out);
-  });
+  }, &pool);
   EXPECT_EQ(stream.ThreadCount(), 0u);
   Bytes piece;
   ASSERT_EQ(stream.Next(&piece), DeflateStep::kPiece);
@@ -365,9 +367,10 @@ TEST(ParallelDeflateTest, ZlibCatchesADamagedJoinedChecksum) {
 TEST(ParallelDeflateTest, StoppingEarlyJoinsTheThreads) {
   const RowsPicture picture(500, 900, 5);
   const FilteredRows rows = picture.Rows();
+  TaskPool pool(4);
   ParallelDeflate stream(rows.Size(), [&rows](size_t offset, size_t size, uint8_t* out) {
     rows.Read(offset, size, out);
-  }, 12, 4);
+  }, 12, &pool);
   Bytes piece;
   ASSERT_EQ(stream.Next(&piece), DeflateStep::kPiece);
   EXPECT_EQ(stream.ThreadCount(), 4u);
