@@ -10,6 +10,9 @@
 # their time), the one run gains most where the loop is serial: JPEG,
 # decoding, start-up, the flush to disk. With a share P of the loop's CPU
 # time already on both of 2 cores, the best ratio is 1 / (2 - P).
+# With EARLIER_WHITETRIM set to another build's program, that program's one
+# run on the same pictures is timed in the same run too, and the ratio of
+# this build's batch to it printed.
 #   bench/batch_bench.sh [BUILD_DIR] [RUNS]    (default: build, 5 runs)
 # The pictures go into a temporary folder under $BENCH_DIR (default: the
 # build folder), so that they lie on a real disk rather than a memory one.
@@ -43,9 +46,13 @@ PY
 
 cd "$work"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+earlier=()
+if [ -n "${EARLIER_WHITETRIM:-}" ]; then
+  earlier=(-n earlier "$(realpath "$EARLIER_WHITETRIM") p*.png p*.jpg")
+fi
 hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/batch.json" \
   -n batch "$build/whitetrim p*.png p*.jpg" \
-  -n loop "for f in p*.png p*.jpg; do $build/whitetrim \"\$f\"; done" >/dev/null
+  -n loop "for f in p*.png p*.jpg; do $build/whitetrim \"\$f\"; done" "${earlier[@]}" >/dev/null
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 /usr/bin/python3 - "$work/batch.json" <<'PY'
 import json, sys
@@ -55,4 +62,9 @@ bc, lc = b["user"] + b["system"], l["user"] + l["system"]
 print("%-6s %9s %9s %6s %8s %8s %6s" % ("", "batch", "loop", "ratio", "b_cpu", "l_cpu", "ratio"))
 print("%-6s %8.2fs %8.2fs %6.3f %7.2fs %7.2fs %6.3f" % ("40 pic", b["mean"], l["mean"], b["mean"] / l["mean"],
       bc, lc, bc / lc))
+if "earlier" in r:
+    e = r["earlier"]
+    ec = e["user"] + e["system"]
+    print("against the earlier build's one run: wall %.2fs / %.2fs = %.3f, cpu %.2fs / %.2fs = %.3f"
+          % (b["mean"], e["mean"], b["mean"] / e["mean"], bc, ec, bc / ec))
 PY
