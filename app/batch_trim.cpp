@@ -24,7 +24,7 @@ PictureOutcome TrimOneOf(const std::string& path, const TrimSettings& settings,
     return TrimOnePicture(path, settings, limits, pool);
   } catch (const std::bad_alloc&) {
     PictureOutcome outcome;
-    outcome.message = "can't load image!";
+    outcome.message = kCannotLoadMessage;
     outcome.cause = "out of memory";
     return outcome;
   }
@@ -58,10 +58,6 @@ PictureOutcome NotTrimmed(const PictureRole& role, const std::vector<std::string
   return outcome;
 }
 
-}  // namespace
-
-namespace {
-
 // A text that names one file or one name in a folder, for lookups.
 std::string FileKeyText(const FileKey& key) {
   return std::to_string(key.device) + ':' + std::to_string(key.number);
@@ -89,13 +85,15 @@ std::vector<PictureRole> PlanBatch(const std::vector<std::string>& paths,
   std::unordered_map<std::string, size_t> output_of_file;   // output's file -> its picture
   // A name that leads to no file is told apart by its name in its folder.
   std::vector<std::string> identities(paths.size());
+  std::vector<std::string> output_entries(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
     files[i] = FileKeyOf(paths[i]);
     identities[i] = files[i] ? FileKeyText(*files[i]) : "name " + EntryKeyText(paths[i]);
     first_of_file.emplace(identities[i], i);
     if (!outputs_apart) continue;
     const std::string output = OutputPathOf(paths[i], settings);
-    output_of_entry.emplace(EntryKeyText(output), i);
+    output_entries[i] = EntryKeyText(output);
+    output_of_entry.emplace(output_entries[i], i);
     if (const std::optional<FileKey> file = FileKeyOf(output)) {
       output_of_file.emplace(FileKeyText(*file), i);
     }
@@ -125,8 +123,7 @@ std::vector<PictureRole> PlanBatch(const std::vector<std::string>& paths,
   std::unordered_map<std::string, size_t> writer_of;
   for (size_t i = 0; i < paths.size(); ++i) {
     if (roles[i].kind != Kind::kTrim) continue;
-    const auto [writer, first] =
-        writer_of.emplace(EntryKeyText(OutputPathOf(paths[i], settings)), i);
+    const auto [writer, first] = writer_of.emplace(output_entries[i], i);
     if (!first) roles[i] = {Kind::kSameOutputAs, writer->second};
   }
   return roles;

@@ -18,7 +18,7 @@
 namespace wt {
 namespace {
 
-constexpr const char* kCannotLoad = "can't load image!";
+constexpr const char* kCannotLoad = kCannotLoadMessage;
 constexpr const char* kBadProportions = "invalid \tproportions.\r\nwidth or height is 0!";
 constexpr const char* kBlank = "kidding?!? that's a blank picture!";
 constexpr const char* kCannotSave = kCannotSaveMessage;
@@ -209,8 +209,7 @@ std::optional<std::string> InPlaceRefusal(const Picture& picture,
 // replaced, and --in-place replaces it.
 Status WriteTrimmed(const std::string& path, const std::string& output_path, Format format,
                     std::optional<PictureFileSource>& source, const Picture& picture,
-                    const MarginRule& rule, CompressionEffort effort, TaskPool* pool,
-                    OutputRole role,
+                    const EncodeOptions& options, OutputRole role,
                     const std::optional<Rect>& planned_cut, const Rect& exact_box,
                     const Limits& limits, PictureOutcome* outcome) {
   OutputFile file;
@@ -241,8 +240,8 @@ Status WriteTrimmed(const std::string& path, const std::string& output_path, For
   }
   if (!cut) {
     const BitmapView box = Crop(picture.pixels.View(), outcome->box);
-    if (Status encoded = EncodePicture(format, box, picture.metadata, picture.coding, file,
-                                       EncodeOptionsFor(rule, effort, pool));
+    if (Status encoded =
+            EncodePicture(format, box, picture.metadata, picture.coding, file, options);
         !encoded.ok()) {
       return encoded;
     }
@@ -315,6 +314,10 @@ PictureOutcome TrimOnePicture(const std::string& path, const TrimSettings& setti
   // nothing else is gained, and a JPEG would lose detail each time.
   const bool in_place = settings.output_place == OutputPlace::kInPlace;
   if (in_place && !outcome.Changed()) return outcome;
+  // What the output would leave out matters only to a picture replaced in
+  // place (even in a dry run, which says it would be refused) and to an
+  // output written.
+  if (settings.write_nothing && !in_place) return outcome;
   const std::vector<std::string> left_out = LeftOutOf(picture, format.value(), exact_box);
   if (in_place) {
     if (const std::optional<std::string> refusal = InPlaceRefusal(picture, left_out)) {
@@ -326,9 +329,10 @@ PictureOutcome TrimOnePicture(const std::string& path, const TrimSettings& setti
   // A copy's permission bits follow the picture's; a picture replaced in
   // place keeps its own, and its owner, group and attributes.
   const OutputRole role = in_place ? OutputRole::kReplacement : OutputRole::kCopy;
-  if (const Status written = WriteTrimmed(path, output_path, format.value(), source, picture,
-                                          rule, settings.effort, pool, role, planned_cut,
-                                          exact_box, limits, &outcome);
+  if (const Status written =
+          WriteTrimmed(path, output_path, format.value(), source, picture,
+                       EncodeOptionsFor(rule, settings.effort, pool), role, planned_cut,
+                       exact_box, limits, &outcome);
       !written.ok()) {
     return FailedAfter(std::move(outcome), kCannotSave, written.cause());
   }

@@ -18,7 +18,9 @@ inline constexpr int kExitDone = 0;   // every picture written, or dialog cancel
 inline constexpr int kExitError = 1;  // after any "error" message; --check: a margin to trim
 inline constexpr int kExitUsage = 2;  // a bad command line, or no picture and no dialog
 
-// The user's text for any failed save.
+// The user's texts for a picture that cannot be loaded, and for any failed
+// save.
+inline constexpr const char* kCannotLoadMessage = "can't load image!";
 inline constexpr const char* kCannotSaveMessage = "can't save image!";
 
 // The output path: the picture's folder, "~", its file name, split by this
