@@ -196,9 +196,12 @@ class CtrlCOnATerminalTest(TempDirTestCase):
                   "env", "-u", "DISPLAY", "PS1=READY> ", "bash", "--norc", "--noprofile", "-i")
         try:
             self.wait_for(lambda text: "READY>" in text, "no prompt")
-            self.tmux("send-keys", "-t", "wt", "cd '%s' && clear" % self.dir, "Enter")
+            # The program goes by a short name, so that the command line
+            # fits on one line wherever the build lies.
+            self.tmux("send-keys", "-t", "wt", "cd '%s' && w='%s' && clear" % (self.dir, BIN),
+                      "Enter")
             self.wait_for(lambda text: text.strip() == "READY>", "no clear screen")
-            self.tmux("send-keys", "-t", "wt", "'%s' *.png" % BIN, "Enter")
+            self.tmux("send-keys", "-t", "wt", '"$w" *.png', "Enter")
             self.wait_for(lambda text: "_indeed.png" in text.split("\n", 1)[1], "no progress")
             self.tmux("send-keys", "-t", "wt", "C-c")
             self.wait_for(lambda text: text.count("READY>") == 2, "the run did not end")
