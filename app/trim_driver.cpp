@@ -8,6 +8,7 @@
 #include "codecs/codecs.h"
 #include "core/picture.h"
 #include "platform/file_names.h"
+#include "app/file_sink.h"
 #include "platform/output_file.h"
 #include "trim/auto_background.h"
 #include "trim/crop.h"
@@ -55,7 +56,7 @@ std::string ExtensionAsPrinted(const std::string& extension) {
 
 // True when no pixel of the view lets the background through.
 bool IsOpaque(const BitmapView& view) {
-  if (view.format != PixelFormat::kBgra32) return true;
+  if (view.layout != kBgra8) return true;
   for (int32_t y = 0; y < view.height; ++y) {
     const uint8_t* row = view.Row(y);
     for (int32_t x = 0; x < view.width; ++x) {
@@ -216,10 +217,11 @@ Status WriteTrimmed(const std::string& path, const std::string& output_path, For
   if (!file.Open(output_path, path.c_str(), role)) {
     return Status(StatusCode::kWriteFailed, file.Cause());
   }
+  FileSink sink(file);
   bool cut = false;
   if (planned_cut) {
     const Result<Rect> written =
-        CutJpegLosslessly(*source, exact_box, picture.metadata, limits, file);
+        CutJpegLosslessly(*source, exact_box, picture.metadata, limits, sink);
     if (written.ok()) {
       cut = true;
       if (written.value() != *planned_cut) {
@@ -241,7 +243,7 @@ Status WriteTrimmed(const std::string& path, const std::string& output_path, For
   if (!cut) {
     const BitmapView box = Crop(picture.pixels.View(), outcome->box);
     if (Status encoded =
-            EncodePicture(format, box, picture.metadata, picture.coding, file, options);
+            EncodePicture(format, box, picture.metadata, picture.coding, sink, options);
         !encoded.ok()) {
       return encoded;
     }

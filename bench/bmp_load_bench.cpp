@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_sink.h"
 #include "app/picture_file_source.h"
 #include "codecs/bmp/bmp_codec.h"
 #include "core/bitmap.h"
@@ -31,13 +32,14 @@ const std::string& PicturePath() {
     char folder[] = "/tmp/whitetrim-bmp-bench-XXXXXX";
     if (mkdtemp(folder) == nullptr) std::abort();
     const std::string file = std::string(folder) + "/picture.bmp";
-    Bitmap rows = Bitmap::Create(kWidth, kHeight, PixelFormat::kBgr24);
+    Bitmap rows = Bitmap::Create(kWidth, kHeight, kBgr8);
     for (int32_t y = 0; y < kHeight; ++y) {
       uint8_t* row = rows.Row(y);
       for (size_t i = 0; i < kWidth * 3; ++i) row[i] = static_cast<uint8_t>((i * 7 + y) % 250);
     }
     OutputFile out;
-    if (!out.Open(file) || !EncodeBmp(rows.View(), {}, out).ok() || !out.Commit()) std::abort();
+    FileSink sink(out);
+    if (!out.Open(file) || !EncodeBmp(rows.View(), {}, sink).ok() || !out.Commit()) std::abort();
     return file;
   }();
   return path;
@@ -60,7 +62,7 @@ void BM_ReadWholeFile(benchmark::State& state) {
   for (auto _ : state) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const off_t size = lseek(fd, 0, SEEK_END);
-    Bitmap buffer = Bitmap::Create(static_cast<int32_t>(size / 4), 1, PixelFormat::kBgra32);
+    Bitmap buffer = Bitmap::Create(static_cast<int32_t>(size / 4), 1, kBgra8);
     if (fd < 0 || buffer.empty() || pread(fd, buffer.Pixels(), static_cast<size_t>(size), 0) != size) {
       state.SkipWithError("read failed");
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/file_sink.h"
 #include "app/picture_file_source.h"
 #include "codecs/codecs.h"
 #include "trim/trim_box.h"
@@ -25,8 +26,9 @@ int main(int argc, char** argv) {
   if (!box) return 1;
   OutputFile file;
   if (!file.Open(argv[2])) return 1;
+  FileSink sink(file);
   if (!EncodePicture(Format::kJpeg, picture.value().pixels.View().Part(*box),
-                     picture.value().metadata, picture.value().coding, file, {})
+                     picture.value().metadata, picture.value().coding, sink, {})
            .ok() ||
       !file.Commit()) {
     return 1;

@@ -40,7 +40,7 @@ double ReadsWithMark() {
 }
 
 Bitmap Prepare(int depth, bool mark) {
-  Bitmap b = Bitmap::Create(kSide, kSide, depth == 32 ? PixelFormat::kBgra32 : PixelFormat::kBgr24);
+  Bitmap b = Bitmap::Create(kSide, kSide, depth == 32 ? kBgra8 : kBgr8);
   for (int32_t y = 0; y < kSide; ++y) std::memset(b.Row(y), 0xFF, b.stride());
   if (mark) {
     const int32_t m = (kSide - kMark) / 2;
@@ -57,7 +57,7 @@ struct Box {
 };
 
 bool InlineTrimBox(const Bitmap& b, Box* box) {
-  const size_t bytes = static_cast<size_t>(BytesPerPixel(b.format()));
+  const size_t bytes = static_cast<size_t>(BytesPerPixel(b.layout()));
   auto content = [&](int32_t x, int32_t y) {
     const uint8_t* p = b.Row(y) + static_cast<size_t>(x) * bytes;
     return (p[0] | (p[1] << 8) | (p[2] << 16)) != 0xFFFFFF;
@@ -164,7 +164,7 @@ void MarginPixel(RuleCase c, int32_t x, int32_t y, uint8_t* bgra) {
 }
 
 Bitmap PrepareCase(int depth, RuleCase c) {
-  const PixelFormat format = depth == 32 ? PixelFormat::kBgra32 : PixelFormat::kBgr24;
+  const PixelLayout format = depth == 32 ? kBgra8 : kBgr8;
   Bitmap b = Bitmap::Create(kSide, kSide, format);
   const int bytes = BytesPerPixel(format);
   const int32_t m = (kSide - kMark) / 2;

@@ -53,22 +53,22 @@ std::optional<Format> OutputFormatOf(std::string_view extension) {
 }
 
 Status EncodePicture(Format format, const BitmapView& view, const PictureMetadata& metadata,
-                     const SourceCoding& coding, OutputFile& file, const EncodeOptions& options) {
+                     const SourceCoding& coding, ByteSink& sink, const EncodeOptions& options) {
   switch (format) {
     case Format::kBmp:
-      return EncodeBmp(view, metadata, file, options.background);
+      return EncodeBmp(view, metadata, sink, options.background);
     case Format::kJpeg:
-      return EncodeJpeg(view, metadata, file,
+      return EncodeJpeg(view, metadata, sink,
                         JpegWriteSettings{options.jpeg_quality,
                                           coding.jpeg ? &*coding.jpeg : nullptr,
                                           options.background});
     case Format::kPng:
-      return EncodePng(view, metadata, coding.colour, file,
+      return EncodePng(view, metadata, coding.colour, sink,
                        options.effort == CompressionEffort::kMax ? PngEffort::kMax
                                                                  : PngEffort::kNormal,
                        options.pool);
     case Format::kIco:
-      return EncodeIco(view, file);
+      return EncodeIco(view, sink);
   }
   return Status(StatusCode::kNoOutputFormat, "no writer for this format");
 }
@@ -84,8 +84,8 @@ std::optional<Rect> LosslessCutOf(const SourceCoding& coding, const Rect& box) {
 
 Result<Rect> CutJpegLosslessly(const ByteSource& jpeg, const Rect& box,
                                const PictureMetadata& metadata, const Limits& limits,
-                               OutputFile& file) {
-  return CutJpegLosslesslyToFile(jpeg, box, metadata, limits, file);
+                               ByteSink& sink) {
+  return CutJpegLosslesslyToFile(jpeg, box, metadata, limits, sink);
 }
 
 }  // namespace wt

@@ -15,7 +15,7 @@
 #include "core/source_coding.h"
 #include "core/status.h"
 #include "core/task_pool.h"
-#include "platform/output_file.h"
+#include "core/byte_sink.h"
 
 namespace wt {
 
@@ -51,7 +51,7 @@ struct EncodeOptions {
 // says of the source where the format and the pixels allow; the caller
 // commits.
 Status EncodePicture(Format format, const BitmapView& view, const PictureMetadata& metadata,
-                     const SourceCoding& coding, OutputFile& file, const EncodeOptions& options);
+                     const SourceCoding& coding, ByteSink& sink, const EncodeOptions& options);
 
 // Writes the part of a JPEG file's coded picture that covers `box` (in the
 // picture's stored orientation) without decoding it: the box's top-left
@@ -68,6 +68,6 @@ std::optional<Rect> LosslessCutOf(const SourceCoding& coding, const Rect& box);
 
 Result<Rect> CutJpegLosslessly(const ByteSource& jpeg, const Rect& box,
                                const PictureMetadata& metadata, const Limits& limits,
-                               OutputFile& file);
+                               ByteSink& sink);
 
 }  // namespace wt

@@ -24,8 +24,8 @@ namespace {
 
 using namespace wt;
 
-bool ObviouslyMargin(const uint8_t* p, PixelFormat format, const MarginRule& rule) {
-  const uint8_t alpha = format == PixelFormat::kBgra32 ? p[3] : 255;
+bool ObviouslyMargin(const uint8_t* p, PixelLayout format, const MarginRule& rule) {
+  const uint8_t alpha = format == kBgra8 ? p[3] : 255;
   if (rule.kind == MarginRule::Kind::kTransparent) return alpha <= rule.tolerance;
   const uint8_t bgra[4] = {p[0], p[1], p[2], alpha};
   const Colour shown = CompositeOver(bgra, rule.background);
@@ -40,7 +40,7 @@ std::optional<Rect> ObviousBox(const BitmapView& v, const MarginRule& rule) {
     for (int32_t x = 0; x < v.width; ++x) {
       const uint8_t* p =
           v.Row(y) + static_cast<size_t>(x) * static_cast<size_t>(v.bytes_per_pixel());
-      if (ObviouslyMargin(p, v.format, rule)) continue;
+      if (ObviouslyMargin(p, v.layout, rule)) continue;
       left = std::min(left, x), top = std::min(top, y);
       right = std::max(right, x), bottom = std::max(bottom, y);
     }
@@ -59,7 +59,7 @@ bool Within(const Rect& r, const BitmapView& v) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;
   const int32_t width = 1 + data[0] % 80, height = 1 + data[1] % 8;
-  const PixelFormat format = data[2] & 1 ? PixelFormat::kBgra32 : PixelFormat::kBgr24;
+  const PixelLayout format = data[2] & 1 ? kBgra8 : kBgr8;
   const uint8_t tolerance = data[3];
   const Colour background = MakeColour(data[4], data[5], data[6]);
   const MarginRule rule{data[2] & 2 ? MarginRule::Kind::kTransparent : MarginRule::Kind::kColour,
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t change = 8 + i < size ? data[8 + i] : 0;
     pixels[i] = base[i % bytes] ^ change;
   }
-  const BitmapView view{pixels.data(), width, height, row_bytes, format};
+  const BitmapView view{.pixels = pixels.data(), .width = width, .height = height, .stride = row_bytes, .layout = format};
 
   const std::optional<Rect> box = FindTrimBox(view, rule);
   if (box != ObviousBox(view, rule)) __builtin_trap();

@@ -63,9 +63,6 @@ class OutputFile {
   // Why the last Open() failed, in words for the user.
   const std::string& Cause() const { return cause_; }
 
-  // The temporary as a stdio stream, for libraries that write to one.
-  std::FILE* Stream() const { return stream_; }
-
   // Writes all the bytes; false on any failure (which Commit then reports).
   [[nodiscard]] bool Write(const void* data, size_t size);
 

@@ -15,7 +15,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 # Folder of the including file -> folders (prefixes) it may include.
-CODEC_BASE = ("core/", "platform/output_file.h")
+CODEC_BASE = ("core/",)
 RULES = [
     ("platform/", ("platform/",)),
     ("core/", ("core/",)),
@@ -25,7 +25,7 @@ RULES = [
     ("codecs/jpeg/", CODEC_BASE + ("codecs/jpeg/", "codecs/exif/")),
     # An icon's entries are DIBs as in BMP files, or PNG files.
     ("codecs/ico/", CODEC_BASE + ("codecs/ico/", "codecs/bmp/", "codecs/png/png_codec.h")),
-    ("codecs/", ("core/", "platform/output_file.h", "codecs/")),
+    ("codecs/", ("core/", "codecs/")),
     ("trim/", ("core/", "trim/")),
     ("app/", ("core/", "platform/", "trim/", "codecs/codecs.h", "app/")),
 ]

@@ -8,14 +8,14 @@
 namespace wt {
 namespace {
 
-constexpr bool IsTransparentCorner(const uint8_t* pixel, PixelFormat format, uint8_t tolerance) {
-  return format == PixelFormat::kBgra32 && pixel[3] != 255 && pixel[3] <= tolerance;
+constexpr bool IsTransparentCorner(const uint8_t* pixel, PixelLayout format, uint8_t tolerance) {
+  return format == kBgra8 && pixel[3] != 255 && pixel[3] <= tolerance;
 }
 
 // The rule one corner suggests: transparent, or its stored colour. That
 // colour, not the one the corner shows over white, is the background over
 // which a partly transparent corner shows as itself.
-MarginRule SuggestedRule(const uint8_t* pixel, PixelFormat format, uint8_t tolerance) {
+MarginRule SuggestedRule(const uint8_t* pixel, PixelLayout format, uint8_t tolerance) {
   if (IsTransparentCorner(pixel, format, tolerance)) {
     return MarginRule{MarginRule::Kind::kTransparent, kWhite, tolerance};
   }
@@ -28,7 +28,7 @@ MarginRule AutoMarginRule(const BitmapView& picture, uint8_t tolerance) {
   if (picture.pixels == nullptr || picture.width <= 0 || picture.height <= 0) {
     return MarginRule{MarginRule::Kind::kColour, kWhite, tolerance};
   }
-  const PixelFormat format = picture.format;
+  const PixelLayout format = picture.layout;
   const size_t right =
       static_cast<size_t>(picture.width - 1) * static_cast<size_t>(picture.bytes_per_pixel());
   const int32_t bottom = picture.height - 1;

@@ -168,8 +168,8 @@ struct AlphaAtMost {
 
 // The rule's test for one pixel of the given layout, for callers that look
 // at a few pixels only.
-inline bool IsMarginPixel(const uint8_t* pixel, PixelFormat format, const MarginRule& rule) {
-  const bool alpha = format == PixelFormat::kBgra32;
+inline bool IsMarginPixel(const uint8_t* pixel, PixelLayout format, const MarginRule& rule) {
+  const bool alpha = format == kBgra8;
   if (rule.kind == MarginRule::Kind::kTransparent) {
     return (alpha ? pixel[3] : 255) <= rule.tolerance;
   }

@@ -28,7 +28,7 @@ std::optional<Rect> FindTrimBox(const BitmapView& picture, const MarginRule& rul
     return std::nullopt;
   }
   if (rule.tolerance == 255) return std::nullopt;  // every pixel is within it, by either rule
-  const bool alpha = picture.format == PixelFormat::kBgra32;
+  const bool alpha = picture.layout == kBgra8;
   if (rule.kind == MarginRule::Kind::kTransparent) {
     // Without alpha every pixel is opaque, so content (the tolerance is below 255).
     if (!alpha) return Rect{0, 0, picture.width, picture.height};

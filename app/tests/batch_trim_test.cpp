@@ -1,3 +1,4 @@
+#include "tests/support/sink_file.h"
 #include "app/batch_trim.h"
 
 #include <gtest/gtest.h>
@@ -80,9 +81,9 @@ TEST(BatchTrimTest, EachPictureInFlightGetsItsShareOfTheMemory) {
   // Two pictures that each fit the whole limit but not half of it: where
   // they run at once, both are refused; one after another, both are written.
   wt::testing::TempFolder folder;
-  Bitmap picture = Bitmap::Create(40, 30, PixelFormat::kBgr24);  // black: all content
+  Bitmap picture = Bitmap::Create(40, 30, kBgr8);  // black: all content
   for (const char* name : {"a.bmp", "b.bmp"}) {
-    OutputFile file;
+    testing::SinkFile file;
     ASSERT_TRUE(file.Open(folder.Path(name)));
     ASSERT_TRUE(EncodePicture(Format::kBmp, picture.View(), {}, {}, file, {}).ok());
     ASSERT_TRUE(file.Commit());
@@ -115,7 +116,7 @@ TEST(BatchTrimThreadsTest, EachPictureOnThreadsGivesWhatItGivesAlone) {
     const bool large = i % 2 == 0;
     const int32_t width = large ? 900 : 60;
     const int32_t height = large ? 500 : 40;
-    Bitmap picture = Bitmap::Create(width, height, PixelFormat::kBgr24);
+    Bitmap picture = Bitmap::Create(width, height, kBgr8);
     for (int32_t y = 0; y < height; ++y) {
       uint8_t* row = picture.Row(y);
       for (int32_t x = 0; x < width * 3; ++x) {
@@ -126,7 +127,7 @@ TEST(BatchTrimThreadsTest, EachPictureOnThreadsGivesWhatItGivesAlone) {
     std::string name = "p";
     name += std::to_string(i);
     name += i % 3 == 2 ? ".bmp" : ".png";
-    OutputFile file;
+    testing::SinkFile file;
     ASSERT_TRUE(file.Open(folder.Path(name)));
     ASSERT_TRUE(EncodePicture(i % 3 == 2 ? Format::kBmp : Format::kPng, picture.View(), {}, {},
                               file, {})

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sink_file.h"
 #include "app/trim_driver.h"
 #include "codecs/codecs.h"
 #include "core/bitmap.h"
@@ -82,7 +83,7 @@ class MetadataCarryTest : public ::testing::TestWithParam<CarryCase> {
   // A white picture with a dark block, carrying `metadata`, written in
   // `format` under `name`.
   void WriteSource(const std::string& path, Kind format, const PictureMetadata& metadata) {
-    Bitmap bitmap = Bitmap::Create(24, 16, PixelFormat::kBgr24);
+    Bitmap bitmap = Bitmap::Create(24, 16, kBgr8);
     for (int32_t y = 0; y < 16; ++y) {
       uint8_t* row = bitmap.Row(y);
       for (int32_t x = 0; x < 24; ++x) {
@@ -92,7 +93,7 @@ class MetadataCarryTest : public ::testing::TestWithParam<CarryCase> {
         row[3 * x + 2] = dark ? 0x40 : 0xFF;
       }
     }
-    OutputFile file;
+    testing::SinkFile file;
     ASSERT_TRUE(file.Open(path));
     ASSERT_TRUE(EncodePicture(kFormats[format], bitmap.View(), metadata, {}, file, {}).ok());
     ASSERT_TRUE(file.Commit());

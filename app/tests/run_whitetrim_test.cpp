@@ -1,3 +1,4 @@
+#include "tests/support/sink_file.h"
 #include "app/run_whitetrim.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +48,8 @@ TEST(RunWhitetrimTest, TheDialogOffersTheUsualThreeFirstThenEveryExtensionRead) 
 // The options hold for the picture the dialog gives as for one named.
 TEST(RunWhitetrimTest, TheOptionsApplyToThePictureTheDialogGives) {
   wt::testing::TempFolder folder;
-  Bitmap picture = Bitmap::Create(6, 5, PixelFormat::kBgr24);  // black: nothing to trim
-  OutputFile file;
+  Bitmap picture = Bitmap::Create(6, 5, kBgr8);  // black: nothing to trim
+  testing::SinkFile file;
   ASSERT_TRUE(file.Open(folder.Path("a.bmp")));
   ASSERT_TRUE(EncodePicture(Format::kBmp, picture.View(), {}, {}, file, {}).ok());
   ASSERT_TRUE(file.Commit());

@@ -1,3 +1,4 @@
+#include "tests/support/sink_file.h"
 #include "app/trim_driver.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,14 @@ const Limits kRoomy{uint64_t{1} << 30};
 
 // A white w × h picture with black marks.
 Bitmap Marked(int32_t w, int32_t h, const Marks& marks) {
-  Bitmap b = Bitmap::Create(w, h, PixelFormat::kBgr24);
+  Bitmap b = Bitmap::Create(w, h, kBgr8);
   for (int32_t y = 0; y < h; ++y) std::fill_n(b.Row(y), b.stride(), 0xFF);
   for (auto [x, y] : marks) std::fill_n(b.Row(y) + 3 * x, 3, 0);
   return b;
 }
 
 void WritePicture(const std::string& path, const Bitmap& bitmap, Format format) {
-  OutputFile file;
+  testing::SinkFile file;
   ASSERT_TRUE(file.Open(path));
   ASSERT_TRUE(EncodePicture(format, bitmap.View(), {}, {}, file, {}).ok());
   ASSERT_TRUE(file.Commit());

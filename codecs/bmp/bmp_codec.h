@@ -11,7 +11,7 @@
 #include "core/picture.h"
 #include "core/picture_metadata.h"
 #include "core/status.h"
-#include "platform/output_file.h"
+#include "core/byte_sink.h"
 
 namespace wt {
 
@@ -33,7 +33,7 @@ Result<Picture> DecodeBmp(const ByteSource& source, const Limits& limits);
 // as they show over `background` (opaque). The resolution goes into the
 // pixels-per-metre fields when it fits them; an aspect only, or none, leaves
 // them 0.
-Status EncodeBmp(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file,
+Status EncodeBmp(const BitmapView& view, const PictureMetadata& metadata, ByteSink& sink,
                  Colour background = kWhite);
 
 }  // namespace wt

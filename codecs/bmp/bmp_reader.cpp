@@ -146,7 +146,7 @@ Result<Bitmap> DecodePixels(const ByteSource& source, const DibHeader& header,
   const bool alpha = header.compression == DibCompression::kBitfields &&
                      header.masks.alpha != 0 && dib.value().BitsPerPixel() == 32 &&
                      ShowsTransparency(dib.value());
-  Bitmap bitmap = ToBitmap(dib.value(), alpha ? PixelFormat::kBgra32 : PixelFormat::kBgr24,
+  Bitmap bitmap = ToBitmap(dib.value(), alpha ? kBgra8 : kBgr8,
                            limits.pages);
   if (bitmap.empty()) return OutOfMemory(header.width, header.height);
   return bitmap;
@@ -197,7 +197,7 @@ Result<Picture> DecodeBmpPicture(const ByteSource& source, const Limits& limits)
   Result<Bitmap> pixels = DecodePixels(source, header, pixel_offset, palette, limits);
   if (!pixels.ok()) return pixels.status();
   picture.pixels = std::move(pixels.value());
-  picture.coding.colour.alpha = picture.pixels.format() == PixelFormat::kBgra32;
+  picture.coding.colour.alpha = picture.pixels.layout() == kBgra8;
   if (header.bits_per_pixel <= 8 && IsGreyPalette(palette)) {
     picture.coding.colour.kind = ColourModel::Kind::kGrey;
   }

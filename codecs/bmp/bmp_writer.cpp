@@ -55,7 +55,7 @@ std::array<uint8_t, kHeadersSize> Headers(const BitmapView& view, uint32_t image
 void StoreRow(const BitmapView& view, int32_t y, Colour background, uint8_t* to) {
   const uint8_t* from = view.Row(y);
   const auto width = static_cast<size_t>(view.width);
-  if (view.format == PixelFormat::kBgr24) {
+  if (view.layout == kBgr8) {
     std::copy_n(from, width * 3, to);
     return;
   }
@@ -64,12 +64,12 @@ void StoreRow(const BitmapView& view, int32_t y, Colour background, uint8_t* to)
 
 }  // namespace
 
-Status EncodeBmp(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file,
+Status EncodeBmp(const BitmapView& view, const PictureMetadata& metadata, ByteSink& sink,
                  Colour background) {
   if (view.pixels == nullptr || view.width <= 0 || view.height <= 0) {
     return {StatusCode::kWriteFailed, "BMP: no pixels to write"};
   }
-  const size_t stride = BitmapStride(static_cast<uint32_t>(view.width), PixelFormat::kBgr24);
+  const size_t stride = BitmapStride(static_cast<uint32_t>(view.width), kBgr8);
   const uint64_t image_size = uint64_t{stride} * static_cast<uint64_t>(view.height);
   // The headers hold the sizes in 32 bits.
   if (image_size > std::numeric_limits<uint32_t>::max() - kHeadersSize) {
@@ -79,7 +79,7 @@ Status EncodeBmp(const BitmapView& view, const PictureMetadata& metadata, Output
   }
   const auto headers = Headers(view, static_cast<uint32_t>(image_size), metadata.resolution);
   const Status write_failed(StatusCode::kWriteFailed, "BMP: the file could not be written");
-  if (!file.Write(headers.data(), headers.size())) return write_failed;
+  if (!sink.Write(headers.data(), headers.size())) return write_failed;
 
   // Bottom-up: the picture's last row is stored first.
   const size_t batch_rows = std::min<size_t>(kRowsPerWrite, static_cast<size_t>(view.height));
@@ -90,7 +90,7 @@ Status EncodeBmp(const BitmapView& view, const PictureMetadata& metadata, Output
     for (; rows < batch_rows && y >= 0; ++rows, --y) {
       StoreRow(view, y, background, &batch[rows * stride]);
     }
-    if (!file.Write(batch.data(), rows * stride)) return write_failed;
+    if (!sink.Write(batch.data(), rows * stride)) return write_failed;
   }
   return Status::Ok();
 }

@@ -119,7 +119,7 @@ Colour DibBitmap::ColourAt(int32_t x, int32_t y) const {
   return MakeColour(0, 0, 0);
 }
 
-Bitmap ToBitmap(const DibBitmap& dib, PixelFormat format, const PixelPages& pages) {
+Bitmap ToBitmap(const DibBitmap& dib, PixelLayout format, const PixelPages& pages) {
   Bitmap bitmap = Bitmap::Create(dib.Width(), dib.Height(), format, pages);
   if (bitmap.empty()) return bitmap;
   const auto to_bytes = static_cast<size_t>(BytesPerPixel(format));

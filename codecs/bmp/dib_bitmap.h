@@ -78,6 +78,6 @@ class DibBitmap {
 // The bitmap's colours as top-down rows of the format: blue, green, red,
 // and for kBgra32 the fourth byte of 32-bit pixels (0 at other depths).
 // Empty when the memory cannot be had.
-Bitmap ToBitmap(const DibBitmap& dib, PixelFormat format, const PixelPages& pages = {});
+Bitmap ToBitmap(const DibBitmap& dib, PixelLayout format, const PixelPages& pages = {});
 
 }  // namespace wt

@@ -168,7 +168,7 @@ Result<Bitmap> ReadBgr24Rows(const ByteSource& source, uint64_t pixel_offset,
       !rows.ok()) {
     return rows;
   }
-  Bitmap bitmap = Bitmap::Create(header.width, header.height, PixelFormat::kBgr24, limits.pages);
+  Bitmap bitmap = Bitmap::Create(header.width, header.height, kBgr8, limits.pages);
   if (bitmap.empty()) return OutOfMemory(header.width, header.height);
   if (bitmap.stride() != file_stride) return RowsCutShort();
   if (header.order == RowOrder::kTopDown) {

@@ -10,7 +10,7 @@
 #include "core/limits.h"
 #include "core/picture.h"
 #include "core/status.h"
-#include "platform/output_file.h"
+#include "core/byte_sink.h"
 
 namespace wt {
 
@@ -32,6 +32,6 @@ inline constexpr int32_t kMaxIconSide = 256;
 // directory, one entry, the PNG. A side over kMaxIconSide is kTooLarge
 // ("ICO: 300 × 20 is larger than an icon's 256 × 256"); a failed write is
 // kWriteFailed. The caller opens the file and commits it after a success.
-Status EncodeIco(const BitmapView& view, OutputFile& file);
+Status EncodeIco(const BitmapView& view, ByteSink& sink);
 
 }  // namespace wt

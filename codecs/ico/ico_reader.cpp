@@ -187,7 +187,7 @@ Result<Bitmap> DecodeBitmapEntry(const ByteSource& payload, const Entry& entry,
   // its alpha says it all. Any other needs its mask.
   if (!has_mask && dib.bits_per_pixel != 32) return Damaged("mask rows cut short");
 
-  Bitmap shown = ToBitmap(colour.value(), PixelFormat::kBgra32, limits.pages);
+  Bitmap shown = ToBitmap(colour.value(), kBgra8, limits.pages);
   if (shown.empty()) return OutOfMemory(width, height);
   if (dib.bits_per_pixel != 32 || !HasAlpha(shown)) {
     // Every fourth byte 0 and no mask to say what shows: refused below.

@@ -28,7 +28,7 @@ uint8_t SideByte(int32_t side) { return static_cast<uint8_t>(side == kMaxIconSid
 
 }  // namespace
 
-Status EncodeIco(const BitmapView& view, OutputFile& file) {
+Status EncodeIco(const BitmapView& view, ByteSink& sink) {
   if (view.width > kMaxIconSide || view.height > kMaxIconSide) {
     return Status(StatusCode::kTooLarge,
                   "ICO: " + std::to_string(view.width) + " × " + std::to_string(view.height) +
@@ -50,7 +50,7 @@ Status EncodeIco(const BitmapView& view, OutputFile& file) {
   // A 256 × 256 RGBA PNG of noise stays well within 32 bits.
   Put32(head, static_cast<uint32_t>(image.size()));
   Put32(head, kDirectorySize + kEntrySize);
-  if (!file.Write(head.data(), head.size()) || !file.Write(image.data(), image.size())) {
+  if (!sink.Write(head.data(), head.size()) || !sink.Write(image.data(), image.size())) {
     return Status(StatusCode::kWriteFailed, "ICO: write failed");
   }
   return Status::Ok();

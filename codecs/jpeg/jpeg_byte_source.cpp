@@ -69,4 +69,40 @@ void JpegReadByteSource(j_decompress_ptr decompressor, JpegByteReader* reader,
   decompressor->src = &reader->library;
 }
 
+namespace {
+
+JpegByteWriter* WriterOf(j_compress_ptr compressor) {
+  return reinterpret_cast<JpegByteWriter*>(compressor->dest);
+}
+
+void InitDestination(j_compress_ptr compressor) {
+  JpegByteWriter* writer = WriterOf(compressor);
+  writer->library.next_output_byte = writer->block;
+  writer->library.free_in_buffer = kJpegWriteBlockBytes;
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr compressor) {
+  JpegByteWriter* writer = WriterOf(compressor);
+  // The library asks when the whole block is full.
+  if (!writer->sink->Write(writer->block, kJpegWriteBlockBytes)) ERREXIT(compressor, JERR_FILE_WRITE);
+  InitDestination(compressor);
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr compressor) {
+  JpegByteWriter* writer = WriterOf(compressor);
+  const size_t used = kJpegWriteBlockBytes - writer->library.free_in_buffer;
+  if (used != 0 && !writer->sink->Write(writer->block, used)) ERREXIT(compressor, JERR_FILE_WRITE);
+}
+
+}  // namespace
+
+void JpegWriteByteSink(jpeg_compress_struct* compressor, JpegByteWriter* writer, ByteSink& sink) {
+  writer->sink = &sink;
+  writer->library.init_destination = InitDestination;
+  writer->library.empty_output_buffer = EmptyOutputBuffer;
+  writer->library.term_destination = TermDestination;
+  compressor->dest = &writer->library;
+}
+
 }  // namespace wt

@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 
+#include "core/byte_sink.h"
 #include "core/byte_source.h"
 
 namespace wt {
@@ -41,5 +42,21 @@ struct JpegByteReader {
 // (it shrank while being read) is a library error, with short_read set.
 void JpegReadByteSource(jpeg_decompress_struct* decompressor, JpegByteReader* reader,
                         const ByteSource& source, std::vector<uint8_t>* block);
+
+// What the library hands the sink at once.
+inline constexpr size_t kJpegWriteBlockBytes = size_t{16} << 10;
+
+// The destination's record, owned by the encoder's context beside the
+// compressor; nothing in it has a destructor.
+struct JpegByteWriter {
+  jpeg_destination_mgr library{};  // first, so the library's pointer is ours too
+  ByteSink* sink = nullptr;
+  JOCTET block[kJpegWriteBlockBytes];
+};
+
+// Has the compressor write into `sink` through `writer`, both of which must
+// outlive it. A write the sink refuses is the library's JERR_FILE_WRITE, as
+// for a stdio file.
+void JpegWriteByteSink(jpeg_compress_struct* compressor, JpegByteWriter* writer, ByteSink& sink);
 
 }  // namespace wt

@@ -11,7 +11,7 @@
 #include "core/picture_metadata.h"
 #include "core/source_coding.h"
 #include "core/status.h"
-#include "platform/output_file.h"
+#include "core/byte_sink.h"
 
 namespace wt {
 
@@ -49,10 +49,10 @@ struct JpegWriteSettings {
 // density, an APP1 holding only the orientation and the ICC profile of the
 // metadata; the caller commits the file. A library error (a failed write, a
 // side above 65500) is the cause.
-Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file,
+Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, ByteSink& sink,
                   const JpegWriteSettings& settings);
 // The same at a quality, for pictures that did not come from a JPEG.
-Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file,
+Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, ByteSink& sink,
                   int quality);
 
 }  // namespace wt

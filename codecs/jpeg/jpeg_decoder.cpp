@@ -189,7 +189,7 @@ JpegOutcome DecodeInContext(JpegDecodeContext& context, const ByteSource& source
   context.coding = ReadJpegCoding(decompressor);
   context.pixels = Bitmap::Create(static_cast<int32_t>(decompressor.output_width),
                                   static_cast<int32_t>(decompressor.output_height),
-                                  PixelFormat::kBgr24, limits.pages);
+                                  kBgr8, limits.pages);
   if (context.pixels.empty()) return JpegOutcome::kNoPixelMemory;
   bool filled = false;
   if (!ReadRows(context, &filled)) return JpegOutcome::kRowsMissing;

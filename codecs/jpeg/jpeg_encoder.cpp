@@ -7,6 +7,7 @@
 
 #include <jpeglib.h>
 
+#include "codecs/jpeg/jpeg_byte_source.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/jpeg/jpeg_coding.h"
 #include "codecs/jpeg/jpeg_errors.h"
@@ -35,6 +36,7 @@ struct JpegEncodeContext {
   jpeg_error_mgr error_manager{};
   JpegErrorReport report;  // client_data: where JpegErrorExit lands
   std::vector<JpegSegment> segments;  // the metadata's, after the JFIF header
+  JpegByteWriter writer;  // the compressor's destination
   // One row in the library's sample order, for rows it cannot take as they
   // are; null when every row can be.
   std::unique_ptr<uint8_t[]> scratch;
@@ -56,14 +58,14 @@ struct RowPlan {
 };
 
 bool RowsTakenAsTheyAre(const BitmapView& view, const RowPlan& plan) {
-  return kTakesBgrRows && view.format == PixelFormat::kBgr24 && !plan.grey();
+  return kTakesBgrRows && view.layout == kBgr8 && !plan.grey();
 }
 
 // The blue, green, red a pixel shows: its own, or with alpha, as it shows
 // over the background, so the colour under alpha 0 never reaches the file.
-inline void ShownPixel(const uint8_t* pixel, PixelFormat format, Colour background,
+inline void ShownPixel(const uint8_t* pixel, PixelLayout format, Colour background,
                        uint8_t bgr[3]) {
-  if (format == PixelFormat::kBgra32) {
+  if (format == kBgra8) {
     StoreShownBgr(pixel, background, bgr);
   } else {
     bgr[0] = pixel[0];
@@ -80,7 +82,7 @@ bool ShowsOnlyGrey(const BitmapView& view, Colour background) {
     const uint8_t* pixel = view.Row(y);
     for (int32_t x = 0; x < view.width; ++x, pixel += step) {
       uint8_t bgr[3];
-      ShownPixel(pixel, view.format, background, bgr);
+      ShownPixel(pixel, view.layout, background, bgr);
       if (bgr[0] != bgr[1] || bgr[1] != bgr[2]) return false;
     }
   }
@@ -99,13 +101,13 @@ JSAMPROW Scanline(const BitmapView& view, int32_t y, const RowPlan& plan, uint8_
   uint8_t bgr[3];
   if (plan.grey()) {
     for (size_t x = 0; x < width; ++x, row += step) {
-      ShownPixel(row, view.format, plan.background, bgr);
+      ShownPixel(row, view.layout, plan.background, bgr);
       scratch[x] = bgr[1];
     }
     return scratch;
   }
   for (size_t x = 0; x < width; ++x, row += step) {
-    ShownPixel(row, view.format, plan.background, bgr);
+    ShownPixel(row, view.layout, plan.background, bgr);
     scratch[3 * x + kBlueAt] = bgr[0];
     scratch[3 * x + 1] = bgr[1];
     scratch[3 * x + 2 - kBlueAt] = bgr[2];
@@ -160,7 +162,7 @@ void SetCoding(jpeg_compress_struct* compressor, const RowPlan& plan,
 
 // The only recovery point of the encode. False after a library error, whose
 // message the report holds.
-bool Compress(JpegEncodeContext& context, std::FILE* stream, const BitmapView& view,
+bool Compress(JpegEncodeContext& context, ByteSink& sink, const BitmapView& view,
               const PictureMetadata& metadata, const JpegWriteSettings& settings,
               const RowPlan& plan) {
   jpeg_compress_struct& compressor = context.compressor;
@@ -168,7 +170,7 @@ bool Compress(JpegEncodeContext& context, std::FILE* stream, const BitmapView& v
   compressor.client_data = &context.report;
   if (setjmp(context.report.recovery) != 0) return false;
   jpeg_create_compress(&compressor);
-  jpeg_stdio_dest(&compressor, stream);
+  JpegWriteByteSink(&compressor, &context.writer, sink);
   // A negative side becomes a huge one, which the library refuses.
   compressor.image_width = static_cast<JDIMENSION>(view.width);
   compressor.image_height = static_cast<JDIMENSION>(view.height);
@@ -200,11 +202,8 @@ RowPlan PlanRows(const BitmapView& view, const JpegWriteSettings& settings) {
 
 }  // namespace
 
-Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file,
+Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, ByteSink& sink,
                   const JpegWriteSettings& settings) {
-  if (file.Stream() == nullptr) {
-    return Status(StatusCode::kWriteFailed, "JPEG: the output is not open");
-  }
   const RowPlan plan = PlanRows(view, settings);
   JpegEncodeContext context;
   context.segments = JpegMetadataSegments(metadata);
@@ -212,17 +211,17 @@ Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, Outpu
     context.scratch.reset(new (std::nothrow) uint8_t[static_cast<size_t>(view.width) * 3]);
     if (!context.scratch) return Status(StatusCode::kTooLarge, "JPEG: no memory for a row");
   }
-  if (!Compress(context, file.Stream(), view, metadata, settings, plan)) {
+  if (!Compress(context, sink, view, metadata, settings, plan)) {
     return JpegErrorStatus(context.report, StatusCode::kWriteFailed);
   }
   return Status::Ok();
 }
 
-Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, OutputFile& file,
+Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, ByteSink& sink,
                   int quality) {
   JpegWriteSettings settings;
   settings.quality = quality;
-  return EncodeJpeg(view, metadata, file, settings);
+  return EncodeJpeg(view, metadata, sink, settings);
 }
 
 }  // namespace wt

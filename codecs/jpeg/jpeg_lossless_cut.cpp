@@ -63,6 +63,7 @@ struct JpegCutContext : JpegErrorReport {
   bool decompressor_made = false;
   bool compressor_made = false;
   JpegByteReader reader;  // the decompressor's data source
+  JpegByteWriter writer;  // the compressor's destination
   std::vector<uint8_t> read_block;
   PixelPages pages;
   std::array<HeldBlockArray, MAX_COMPONENTS> held;
@@ -255,7 +256,7 @@ void MakeViews(JpegCutContext& context, const Rect& cut) {
 // The compressor set up as the source was coded, for the cut's size: the
 // same tables and sampling, the same progression (or none), Huffman tables
 // made for the cut, and no marker of its own after the start of image.
-void SetUpCompressor(JpegCutContext& context, const Rect& cut, std::FILE* stream) {
+void SetUpCompressor(JpegCutContext& context, const Rect& cut, ByteSink& sink) {
   jpeg_decompress_struct& decompressor = context.decompressor;
   jpeg_compress_struct& compressor = context.compressor;
   jpeg_copy_critical_parameters(&decompressor, &compressor);
@@ -272,13 +273,13 @@ void SetUpCompressor(JpegCutContext& context, const Rect& cut, std::FILE* stream
   compressor.arith_code = FALSE;
   compressor.optimize_coding = TRUE;
   if (decompressor.progressive_mode) jpeg_simple_progression(&compressor);
-  jpeg_stdio_dest(&compressor, stream);
+  JpegWriteByteSink(&compressor, &context.writer, sink);
 }
 
 // The only recovery point of the cut. Reads the source's coefficients into
 // arrays held whole, then writes the cut's blocks of them.
 CutOutcome CutInContext(JpegCutContext& context, const ByteSource& source, const Rect& box,
-                        const Limits& limits, std::FILE* stream, Rect* cut) {
+                        const Limits& limits, ByteSink& sink, Rect* cut) {
   jpeg_decompress_struct& decompressor = context.decompressor;
   jpeg_compress_struct& compressor = context.compressor;
   decompressor.err = JpegDecoderErrors(&context.decompressor_errors);
@@ -319,7 +320,7 @@ CutOutcome CutInContext(JpegCutContext& context, const ByteSource& source, const
   context.library_compressor_access = compressor.mem->access_virt_barray;
   compressor.mem->access_virt_barray = AccessArrayView;
   context.writing = true;
-  SetUpCompressor(context, *cut, stream);
+  SetUpCompressor(context, *cut, sink);
   for (int c = 0; c < decompressor.num_components; ++c) {
     context.view_handles[static_cast<size_t>(c)] =
         reinterpret_cast<jvirt_barray_ptr>(&context.views[static_cast<size_t>(c)]);
@@ -359,10 +360,7 @@ std::optional<Rect> PlannedJpegCut(const JpegCoding& coding, const Rect& box) {
 
 Result<Rect> CutJpegLosslesslyToFile(const ByteSource& source, const Rect& box,
                                      const PictureMetadata& metadata, const Limits& limits,
-                                     OutputFile& file) {
-  if (file.Stream() == nullptr) {
-    return Status(StatusCode::kWriteFailed, "JPEG: the output is not open");
-  }
+                                     ByteSink& sink) {
   JpegCutContext context;
   try {
     context.read_block.reserve(kJpegReadBlockBytes);
@@ -373,7 +371,7 @@ Result<Rect> CutJpegLosslesslyToFile(const ByteSource& source, const Rect& box,
   }
   context.pages = limits.pages;
   Rect cut;
-  switch (CutInContext(context, source, box, limits, file.Stream(), &cut)) {
+  switch (CutInContext(context, source, box, limits, sink, &cut)) {
     case CutOutcome::kWritten:
       return cut;
     case CutOutcome::kLibraryError:

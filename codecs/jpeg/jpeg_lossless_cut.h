@@ -10,7 +10,7 @@
 #include "core/rect.h"
 #include "core/source_coding.h"
 #include "core/status.h"
-#include "platform/output_file.h"
+#include "core/byte_sink.h"
 
 namespace wt {
 
@@ -40,6 +40,6 @@ std::optional<Rect> PlannedJpegCut(const JpegCoding& coding, const Rect& box);
 // kJpegLosslessCutMaxMemory, kWriteFailed when the file cannot be written.
 Result<Rect> CutJpegLosslesslyToFile(const ByteSource& source, const Rect& box,
                                      const PictureMetadata& metadata, const Limits& limits,
-                                     OutputFile& file);
+                                     ByteSink& sink);
 
 }  // namespace wt

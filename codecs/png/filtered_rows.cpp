@@ -149,7 +149,7 @@ void FilteredRows::Read(size_t offset, size_t size, uint8_t* out) const {
       at = 1;
     }
     const uint8_t* row = view_.Row(static_cast<int32_t>(y));
-    out = view_.format == PixelFormat::kBgra32 ? ReadSamplesOf<4>(row, at - 1, end - 1, out)
+    out = view_.layout == kBgra8 ? ReadSamplesOf<4>(row, at - 1, end - 1, out)
                                                : ReadSamplesOf<3>(row, at - 1, end - 1, out);
     at = 0;
     ++y;

@@ -13,7 +13,7 @@
 #include "core/source_coding.h"
 #include "core/status.h"
 #include "core/task_pool.h"
-#include "platform/output_file.h"
+#include "core/byte_sink.h"
 
 namespace wt {
 
@@ -53,7 +53,7 @@ enum class PngEffort : uint8_t { kNormal, kMax };
 // commits it after a success; a failure is kWriteFailed with "PNG: " and
 // libpng's text ("PNG: write failed" when the file takes no more bytes).
 Status EncodePng(const BitmapView& view, const PictureMetadata& metadata,
-                 const ColourModel& model, OutputFile& file,
+                 const ColourModel& model, ByteSink& sink,
                  PngEffort effort = PngEffort::kNormal, TaskPool* pool = nullptr);
 
 // The view as an 8-bit RGBA PNG in memory, with no chunk but IHDR, IDAT and

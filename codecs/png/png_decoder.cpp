@@ -214,7 +214,7 @@ bool ReadImage(png_structp png, png_infop info, const PngHeader& header, Bitmap*
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) !=
-      size_t{header.width} * static_cast<size_t>(BytesPerPixel(bitmap->format()))) {
+      size_t{header.width} * static_cast<size_t>(BytesPerPixel(bitmap->layout()))) {
     return false;
   }
   ReadPasses(png, bitmap, passes);
@@ -240,7 +240,7 @@ ReadEnd ReadPicture(png_structp png, png_infop info, PngReadContext* context,
   // PictureFitsMemory kept both sides within int32_t.
   picture->pixels = Bitmap::Create(static_cast<int32_t>(header.width),
                                    static_cast<int32_t>(header.height),
-                                   alpha ? PixelFormat::kBgra32 : PixelFormat::kBgr24,
+                                   alpha ? kBgra8 : kBgr8,
                                    limits.pages);
   if (picture->pixels.empty()) return ReadEnd::kNoMemory;
   return ReadImage(png, info, header, &picture->pixels) ? ReadEnd::kDone : ReadEnd::kOddRows;

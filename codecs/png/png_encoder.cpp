@@ -22,31 +22,16 @@
 #include "codecs/png/png_handles.h"
 #include "codecs/png/png_layout.h"
 #include "codecs/png/png_metadata.h"
-#include "platform/output_file.h"
+#include "core/byte_sink.h"
 
 namespace wt {
 namespace {
 
-// Where the bytes go: the caller's file, else memory.
-struct PngSink {
-  OutputFile* file = nullptr;
-  std::vector<uint8_t>* memory = nullptr;
-};
-
 void WriteToSink(png_structp png, png_bytep data, size_t size) {
-  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-  bool written = true;
-  if (sink->file != nullptr) {
-    written = sink->file->Write(data, size);
-  } else {
-    // No exception may cross libpng's frames; the jump comes after the catch.
-    try {
-      sink->memory->insert(sink->memory->end(), data, data + size);
-    } catch (const std::bad_alloc&) {
-      written = false;
-    }
+  // The sinks throw nothing, so nothing crosses libpng's frames.
+  if (!static_cast<ByteSink*>(png_get_io_ptr(png))->Write(data, size)) {
+    png_error(png, "write failed");
   }
-  if (!written) png_error(png, "write failed");
 }
 
 // PLTE, tRNS and the key as libpng takes them, made before the recovery
@@ -114,7 +99,7 @@ bool WriteImageData(png_structp png, ParallelDeflate* stream,
 // to the caller: nothing with a destructor is made after the setjmp. So
 // does the EXIF block (from OrientationExif) of what the picture carries,
 // and the layout's chunks.
-bool WriteImage(png_structp png, png_infop info, PngSink* sink, uint32_t width,
+bool WriteImage(png_structp png, png_infop info, ByteSink* sink, uint32_t width,
                 uint32_t height, const PngLayout& layout, const LayoutChunks& chunks,
                 ParallelDeflate* stream, std::vector<uint8_t>* piece,
                 const PictureMetadata& metadata, std::span<const uint8_t> exif) {
@@ -135,7 +120,7 @@ bool IsWritable(const BitmapView& view) {
 }
 
 Status Encode(const BitmapView& view, const PictureMetadata& metadata, const PngLayout& layout,
-              PngSink sink, PngEffort effort, TaskPool* pool) {
+              ByteSink& sink, PngEffort effort, TaskPool* pool) {
   const std::vector<uint8_t> exif = OrientationExif(metadata.orientation);
   const LayoutChunks chunks = MakeLayoutChunks(layout);
   PngHandlesPtr writer = CreatePngWriter();
@@ -169,22 +154,20 @@ Status Encode(const BitmapView& view, const PictureMetadata& metadata, const Png
 }  // namespace
 
 Status EncodePng(const BitmapView& view, const PictureMetadata& metadata,
-                 const ColourModel& model, OutputFile& file, PngEffort effort,
+                 const ColourModel& model, ByteSink& sink, PngEffort effort,
                  TaskPool* pool) {
   if (!IsWritable(view)) return Status(StatusCode::kWriteFailed, "PNG: no pixels to write");
   const PngLayout layout = ChoosePngLayout(view, model, !metadata.icc_profile.empty());
-  return Encode(view, metadata, layout, PngSink{.file = &file, .memory = nullptr},
-                effort, pool);
+  return Encode(view, metadata, layout, sink, effort, pool);
 }
 
 Result<std::vector<uint8_t>> EncodeRgbaPng(const BitmapView& view) {
   if (!IsWritable(view)) return Status(StatusCode::kWriteFailed, "PNG: no pixels to write");
-  std::vector<uint8_t> bytes;
+  MemorySink bytes;
   const Status status =
-      Encode(view, PictureMetadata{}, RgbaPngLayout(), PngSink{.file = nullptr, .memory = &bytes},
-             PngEffort::kNormal, nullptr);
+      Encode(view, PictureMetadata{}, RgbaPngLayout(), bytes, PngEffort::kNormal, nullptr);
   if (!status.ok()) return status;
-  return bytes;
+  return bytes.Take();
 }
 
 }  // namespace wt

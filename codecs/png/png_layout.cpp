@@ -43,7 +43,7 @@ std::optional<PngLayout> AsPalette(const BitmapView& view, const ColourModel& mo
     if ((entry >> 24) == 0) entry = 0;
   }
   const PaletteIndex index(layout.palette);
-  const bool alpha = view.format == PixelFormat::kBgra32;
+  const bool alpha = view.layout == kBgra8;
   if (!EveryPixel(view, [&](const uint8_t* p) { return index.Find(PaletteKeyOf(p, alpha)) >= 0; })) {
     return std::nullopt;
   }
@@ -60,7 +60,7 @@ struct Shown {
 
 Shown Survey(const BitmapView& view, bool want_grey, std::optional<uint32_t> key) {
   Shown shown;
-  const bool alpha = view.format == PixelFormat::kBgra32;
+  const bool alpha = view.layout == kBgra8;
   EveryPixel(view, [&](const uint8_t* p) {
     const uint8_t a = alpha ? p[3] : 255;
     if (a == 0) return true;
@@ -117,7 +117,7 @@ PaletteIndex::PaletteIndex(const std::vector<uint32_t>& palette) {
 }
 
 PngLayout ChoosePngLayout(const BitmapView& view, const ColourModel& model, bool rgb_profile) {
-  const bool alpha = view.format == PixelFormat::kBgra32;
+  const bool alpha = view.layout == kBgra8;
   if (model.kind == ColourModel::Kind::kPalette) {
     if (std::optional<PngLayout> palette = AsPalette(view, model)) return std::move(*palette);
   }

@@ -1,3 +1,4 @@
+#include "tests/support/sink_file.h"
 #include "codecs/codecs.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "core/byte_source.h"
-#include "platform/output_file.h"
+#include "core/byte_sink.h"
 #include "tests/support/test_files.h"
 
 namespace wt {
@@ -18,12 +19,12 @@ const Limits kLimits{uint64_t{1} << 28};
 
 // A 3 × 2 picture with one dark pixel, written in the format.
 Bytes Written(Format format) {
-  Bitmap bitmap = Bitmap::Create(3, 2, PixelFormat::kBgr24);
+  Bitmap bitmap = Bitmap::Create(3, 2, kBgr8);
   for (int32_t y = 0; y < 2; ++y) std::memset(bitmap.Row(y), 0xFF, bitmap.stride());
   bitmap.Row(1)[3] = bitmap.Row(1)[4] = bitmap.Row(1)[5] = 0;
   wt::testing::TempFolder folder;
   const std::string path = folder.Path("picture");
-  OutputFile file;
+  testing::SinkFile file;
   EXPECT_TRUE(file.Open(path));
   EXPECT_TRUE(EncodePicture(format, bitmap.View(), {}, {}, file, {}).ok());
   EXPECT_TRUE(file.Commit());

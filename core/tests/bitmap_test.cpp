@@ -2,31 +2,83 @@
 
 #include <gtest/gtest.h>
 
+#include "core/pixel_rows.h"
+
 namespace wt {
 namespace {
 
 TEST(BitmapTest, RowsArePaddedToFourBytesAndStartBlack) {
-  struct Case { int32_t width; PixelFormat format; size_t stride; };
-  for (const Case& c : {Case{1, PixelFormat::kBgr24, 4}, Case{5, PixelFormat::kBgr24, 16},
-                        Case{4, PixelFormat::kBgr24, 12}, Case{3, PixelFormat::kBgra32, 12}}) {
-    const Bitmap bitmap = Bitmap::Create(c.width, 2, c.format);
+  struct Case { int32_t width; PixelLayout layout; size_t stride; };
+  for (const Case& c : {Case{1, kBgr8, 4}, Case{5, kBgr8, 16}, Case{4, kBgr8, 12},
+                        Case{3, kBgra8, 12}, Case{33, {Channels::kGrey, 1}, 8},
+                        Case{3, {Channels::kPalette, 4}, 4}, Case{3, {Channels::kBgra, 16}, 24},
+                        Case{5, {Channels::kGreyAlpha, 16}, 20}}) {
+    const Bitmap bitmap = Bitmap::Create(c.width, 2, c.layout);
     ASSERT_FALSE(bitmap.empty());
     EXPECT_EQ(bitmap.stride(), c.stride) << c.width;
     EXPECT_EQ(bitmap.View().ColourAt(c.width - 1, 1), 0u);
   }
-  EXPECT_TRUE(Bitmap::Create(0, 5, PixelFormat::kBgr24).empty());
-  EXPECT_TRUE(Bitmap::Create(5, -1, PixelFormat::kBgr24).empty());
+  EXPECT_TRUE(Bitmap::Create(0, 5, kBgr8).empty());
+  EXPECT_TRUE(Bitmap::Create(5, -1, kBgr8).empty());
+  EXPECT_TRUE(Bitmap::Create(5, 5, {Channels::kPalette, 16}).empty());
+  EXPECT_TRUE(Bitmap::Create(5, 5, {Channels::kBgr, 4}).empty());
 }
 
 TEST(BitmapTest, APartSeesThePixelsOfItsRectangle) {
-  Bitmap bitmap = Bitmap::Create(6, 5, PixelFormat::kBgra32);
+  Bitmap bitmap = Bitmap::Create(6, 5, kBgra8);
   uint8_t* p = bitmap.Row(3) + 4 * 4;
   p[0] = 1; p[1] = 2; p[2] = 3; p[3] = 4;
   const BitmapView part = bitmap.View().Part({2, 1, 3, 3});
   EXPECT_EQ(part.width, 3);
   EXPECT_EQ(part.height, 3);
   EXPECT_EQ(part.ColourAt(2, 2), MakeColour(3, 2, 1));
+  EXPECT_EQ(part.PixelAt(2, 2), MakeRgba(3, 2, 1, 4));
   EXPECT_EQ(part.ColourAt(0, 0), 0u);
+}
+
+// Each layout's samples as 8 bits: the high byte of 16, fewer bits spread
+// over 0..255, palette entries (black past them), the key transparent.
+TEST(BitmapTest, EveryLayoutShowsItsPixelsAsEightBitSamples) {
+  Bitmap grey2 = Bitmap::Create(5, 1, {Channels::kGrey, 2});
+  grey2.Row(0)[0] = 0b00011011;  // 0, 1, 2, 3
+  grey2.Row(0)[1] = 0b10000000;  // 2
+  grey2.SetKey(ColourKey{1, 1, 1});
+  const BitmapView g = grey2.View();
+  EXPECT_EQ(g.PixelAt(0, 0), MakeRgba(0, 0, 0, 255));
+  EXPECT_EQ(g.PixelAt(1, 0), MakeRgba(85, 85, 85, 0));
+  EXPECT_EQ(g.PixelAt(3, 0), MakeRgba(255, 255, 255, 255));
+  EXPECT_EQ(g.PixelAt(4, 0), MakeRgba(170, 170, 170, 255));
+  EXPECT_TRUE(g.MayBeTransparent());
+  // A part starting inside a byte keeps counting from its own first pixel.
+  const BitmapView part = g.Part({3, 0, 2, 1});
+  EXPECT_EQ(part.first_bit, 6);
+  EXPECT_EQ(part.PixelAt(0, 0), MakeRgba(255, 255, 255, 255));
+  EXPECT_EQ(part.PixelAt(1, 0), MakeRgba(170, 170, 170, 255));
+
+  Bitmap rgba16 = Bitmap::Create(1, 1, {Channels::kBgra, 16});
+  const uint8_t samples[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFF, 0x00};
+  std::copy(samples, samples + 8, rgba16.Row(0));
+  EXPECT_EQ(rgba16.View().PixelAt(0, 0), MakeRgba(0x9A, 0x56, 0x12, 0xFF));
+
+  Bitmap palette = Bitmap::Create(3, 1, {Channels::kPalette, 4});
+  palette.SetPalette({MakeRgba(10, 20, 30, 255), MakeRgba(1, 2, 3, 128)});
+  palette.Row(0)[0] = 0x10;
+  palette.Row(0)[1] = 0x70;
+  const BitmapView pv = palette.View();
+  EXPECT_EQ(pv.PixelAt(0, 0), MakeRgba(1, 2, 3, 128));
+  EXPECT_EQ(pv.PixelAt(1, 0), MakeRgba(10, 20, 30, 255));
+  EXPECT_EQ(pv.PixelAt(2, 0), kMissingEntry);
+  EXPECT_TRUE(pv.MayBeTransparent());
+
+  uint8_t bgra[12];
+  ExpandRow(pv, 0, bgra);
+  EXPECT_EQ(bgra[2], 1);
+  EXPECT_EQ(bgra[3], 128);
+  EXPECT_EQ(bgra[4 + 2], 10);
+  uint8_t bgr[9];
+  ShownRow(pv, 0, kWhite, bgr);
+  EXPECT_EQ(bgr[0], 129);  // half of 3 and half of 255
+  EXPECT_EQ(bgr[3], 30);   // the opaque entry as it is
 }
 
 }  // namespace

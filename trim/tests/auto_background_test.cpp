@@ -26,7 +26,7 @@ constexpr MarginRule TransparentRule(uint8_t tolerance) {
 
 // A 9 × 6 picture of mid grey (which no corner is) with the four corners
 // given: top-left, top-right, bottom-left, bottom-right.
-Bitmap WithCorners(const Corner (&c)[4], PixelFormat format) {
+Bitmap WithCorners(const Corner (&c)[4], PixelLayout format) {
   Bitmap b = test::Filled(9, 6, format, 0x808080);
   Put(b, 0, 0, c[0].colour, c[0].alpha);
   Put(b, 8, 0, c[1].colour, c[1].alpha);
@@ -61,7 +61,7 @@ TEST(AutoBackgroundTest, TheColourMostCornersShare) {
        ColourRule(0xF0F0F0, 15)},
   };
   for (const CornersCase& c : cases) {
-    for (PixelFormat format : {PixelFormat::kBgr24, PixelFormat::kBgra32}) {
+    for (PixelLayout format : {kBgr8, kBgra8}) {
       EXPECT_EQ(AutoMarginRule(WithCorners(c.corners, format).View(), c.tolerance), c.expected)
           << c.what;
     }
@@ -90,19 +90,19 @@ TEST(AutoBackgroundTest, TransparentCorners) {
        ColourRule(kWhite, 255)},
   };
   for (const CornersCase& c : cases) {
-    EXPECT_EQ(AutoMarginRule(WithCorners(c.corners, PixelFormat::kBgra32).View(), c.tolerance),
+    EXPECT_EQ(AutoMarginRule(WithCorners(c.corners, kBgra8).View(), c.tolerance),
               c.expected)
         << c.what;
   }
 }
 
 TEST(AutoBackgroundTest, TinyAndEmptyPictures) {
-  Bitmap one = test::Filled(1, 1, PixelFormat::kBgra32, 0x203040);
+  Bitmap one = test::Filled(1, 1, kBgra8, 0x203040);
   EXPECT_EQ(AutoMarginRule(one.View(), 4), ColourRule(0x203040, 4));
   Put(one, 0, 0, kBlack, 0);
   EXPECT_EQ(AutoMarginRule(one.View(), 0), TransparentRule(0));
 
-  Bitmap row = test::Filled(2, 1, PixelFormat::kBgr24, kBlack);  // 2-2: left over right
+  Bitmap row = test::Filled(2, 1, kBgr8, kBlack);  // 2-2: left over right
   Put(row, 1, 0, kWhite);
   EXPECT_EQ(AutoMarginRule(row.View(), 0), ColourRule(kBlack, 0));
 

@@ -29,7 +29,7 @@ constexpr MarginRule Transparent(uint8_t tolerance) {
   return {MarginRule::Kind::kTransparent, kWhite, tolerance};
 }
 
-const PixelFormat kFormats[] = {PixelFormat::kBgr24, PixelFormat::kBgra32};
+const PixelLayout kFormats[] = {kBgr8, kBgra8};
 
 // The colour furthest from `c`: content by any rule but a tolerance of 128
 // or more.
@@ -47,7 +47,7 @@ struct Probe {
 };
 const Probe kProbes[] = {{0, 0}, {15, 4}, {16, 2}, {36, 1}, {21, 2}, {20, 0}};
 
-bool ProbeIsMargin(PixelFormat format, const MarginRule& rule, wt::Colour background,
+bool ProbeIsMargin(PixelLayout format, const MarginRule& rule, wt::Colour background,
                    const Probe& probe, wt::Colour colour, uint8_t alpha) {
   Bitmap b = Filled(37, 5, format, background);
   Put(b, 20, 2, Far(background));
@@ -79,7 +79,7 @@ TEST(MarginRuleTest, ToleranceEdgesOnEachChannelAlone) {
                         {0x808080, 1, 16},  {0x808080, -1, 16}, {0x70809A, 1, 100},
                         {0x70809A, -1, 100},
                         {0xE6E6E6, -1, 10}, {kBlack, 1, 3}};
-  for (PixelFormat format : kFormats) {
+  for (PixelLayout format : kFormats) {
     for (const Case& c : cases) {
       for (int channel = 0; channel < 3; ++channel) {
         for (int off : {-1, 0, 1}) {
@@ -92,7 +92,7 @@ TEST(MarginRuleTest, ToleranceEdgesOnEachChannelAlone) {
                 << "background " << std::hex << c.background << std::dec << " tolerance "
                 << int{c.tolerance} << " channel " << channel << " difference " << difference
                 << " at " << at.x << "," << at.y
-                << (format == PixelFormat::kBgra32 ? " bgra" : " bgr");
+                << (format == kBgra8 ? " bgra" : " bgr");
           }
         }
       }
@@ -101,7 +101,7 @@ TEST(MarginRuleTest, ToleranceEdgesOnEachChannelAlone) {
 }
 
 TEST(MarginRuleTest, AnotherBackgroundMakesWhiteContent) {
-  for (PixelFormat format : kFormats) {
+  for (PixelLayout format : kFormats) {
     Bitmap b = Filled(40, 6, format, 0xE6E6E6);
     Put(b, 3, 1, kWhite);
     Put(b, 30, 4, kWhite);
@@ -144,7 +144,7 @@ TEST(MarginRuleTest, AlphaAtTheBoxEdgeIsCompositedOverTheBackground) {
   };
   for (const Case& c : cases) {
     for (const Probe& at : kProbes) {
-      EXPECT_EQ(ProbeIsMargin(PixelFormat::kBgra32, Colour(c.background, c.tolerance),
+      EXPECT_EQ(ProbeIsMargin(kBgra8, Colour(c.background, c.tolerance),
                               c.background, at, c.colour, c.alpha),
                 c.margin)
           << std::hex << c.colour << " alpha " << std::dec << int{c.alpha} << " over " << std::hex
@@ -155,7 +155,7 @@ TEST(MarginRuleTest, AlphaAtTheBoxEdgeIsCompositedOverTheBackground) {
 }
 
 TEST(MarginRuleTest, TransparentRuleKeepsWhiteTextOnATransparentPicture) {
-  Bitmap b = Filled(50, 7, PixelFormat::kBgra32, kWhite, 0);
+  Bitmap b = Filled(50, 7, kBgra8, kWhite, 0);
   Put(b, 5, 2, kWhite);
   Put(b, 33, 5, kWhite);
   Put(b, 40, 6, kBlack, 3);  // as good as transparent within 3
@@ -168,7 +168,7 @@ TEST(MarginRuleTest, TransparentRuleKeepsWhiteTextOnATransparentPicture) {
 }
 
 TEST(MarginRuleTest, PicturesWithoutAlphaAreOpaque) {
-  const Bitmap b = Filled(20, 3, PixelFormat::kBgr24, kWhite);
+  const Bitmap b = Filled(20, 3, kBgr8, kWhite);
   EXPECT_EQ(FindTrimBox(b.View(), Transparent(254)), (Rect{0, 0, 20, 3}));
   EXPECT_EQ(FindTrimBox(b.View(), Transparent(255)), std::nullopt);
   EXPECT_EQ(FindTrimBox(b.View(), Colour(kBlack, 255)), std::nullopt);
@@ -183,7 +183,7 @@ std::optional<Rect> ObviousBox(const BitmapView& v, const MarginRule& rule) {
     for (int32_t x = 0; x < v.width; ++x) {
       const uint8_t* p =
           v.Row(y) + static_cast<size_t>(x) * static_cast<size_t>(v.bytes_per_pixel());
-      const uint8_t alpha = v.format == PixelFormat::kBgra32 ? p[3] : 255;
+      const uint8_t alpha = v.layout == kBgra8 ? p[3] : 255;
       bool margin;
       if (rule.kind == MarginRule::Kind::kTransparent) {
         margin = alpha <= rule.tolerance;
@@ -213,7 +213,7 @@ TEST(MarginRuleTest, EveryRuleAgreesWithThePixelByPixelSearch) {
                               Transparent(40)};
   for (int round = 0; round < 300; ++round) {
     const MarginRule& rule = rules[round % std::size(rules)];
-    const PixelFormat format = kFormats[pick(2)];
+    const PixelLayout format = kFormats[pick(2)];
     const int32_t w = 1 + pick(round % 3 == 0 ? 300 : 70), h = 1 + pick(6);
     // Mostly margin at its edges (samples the tolerance away, alpha 0 or at
     // the transparent rule's limit); a few pixels past an edge by one or
@@ -245,7 +245,7 @@ TEST(MarginRuleTest, EveryRuleAgreesWithThePixelByPixelSearch) {
     const size_t row_bytes = static_cast<size_t>(w) * static_cast<size_t>(BytesPerPixel(format));
     std::vector<uint8_t> packed(row_bytes * static_cast<size_t>(h));
     for (int32_t y = 0; y < h; ++y) std::memcpy(&packed[row_bytes * y], b.Row(y), row_bytes);
-    EXPECT_EQ(FindTrimBox(BitmapView{packed.data(), w, h, row_bytes, format}, rule), box)
+    EXPECT_EQ(FindTrimBox(BitmapView{.pixels = packed.data(), .width = w, .height = h, .stride = row_bytes, .layout = format}, rule), box)
         << "round " << round << ", packed";
   }
   EXPECT_GT(trimmed, 100);  // the pictures test the edges, not only whole boxes

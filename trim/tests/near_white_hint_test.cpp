@@ -24,7 +24,7 @@ Colour Grey(uint8_t distance_from_white) {
 struct Sides {
   uint8_t top, bottom, left, right;
 };
-Bitmap Bordered(const Sides& s, PixelFormat format = PixelFormat::kBgr24) {
+Bitmap Bordered(const Sides& s, PixelLayout format = kBgr8) {
   constexpr int32_t w = 30, h = 20;
   Bitmap b = test::Filled(w, h, format, kWhite);
   for (int32_t y = 5; y < 15; ++y) Put(b, 12, y, test::kBlack);
@@ -79,7 +79,7 @@ TEST(NearWhiteHintTest, OnePixelPastTheLimitGivesNone) {
 }
 
 TEST(NearWhiteHintTest, AlphaShowsOverWhite) {
-  Bitmap b = Bordered({20, 20, 20, 20}, PixelFormat::kBgra32);
+  Bitmap b = Bordered({20, 20, 20, 20}, kBgra8);
   for (int32_t x = 0; x < 30; ++x) Put(b, x, 0, test::kBlack, 0);  // transparent top row
   EXPECT_EQ(NearWhiteTolerance(b.View()), std::nullopt);           // the exact rule trims it
   for (int32_t x = 0; x < 30; ++x) Put(b, x, 0, test::kBlack, 14);  // shows 14 from white
@@ -91,9 +91,9 @@ TEST(NearWhiteHintTest, AlphaShowsOverWhite) {
 // When every pixel is an outer one, a tolerance that reaches them all
 // leaves nothing: no hint.
 TEST(NearWhiteHintTest, TinyPictures) {
-  Bitmap one = test::Filled(1, 1, PixelFormat::kBgr24, Grey(10));
+  Bitmap one = test::Filled(1, 1, kBgr8, Grey(10));
   EXPECT_EQ(NearWhiteTolerance(one.View()), std::nullopt);
-  Bitmap column = test::Filled(1, 4, PixelFormat::kBgr24, Grey(10));
+  Bitmap column = test::Filled(1, 4, kBgr8, Grey(10));
   EXPECT_EQ(NearWhiteTolerance(column.View()), std::nullopt);
   Put(column, 0, 2, Grey(25));
   EXPECT_EQ(NearWhiteTolerance(column.View()), 10);  // the top pixel goes, the one at 25 stays

@@ -15,14 +15,14 @@ namespace {
 
 using Marks = std::vector<std::pair<int32_t, int32_t>>;
 
-Bitmap White(int32_t w, int32_t h, PixelFormat format = PixelFormat::kBgr24) {
+Bitmap White(int32_t w, int32_t h, PixelLayout format = kBgr8) {
   Bitmap b = Bitmap::Create(w, h, format);
   for (int32_t y = 0; y < h; ++y) std::memset(b.Row(y), 0xFF, b.stride());
   return b;
 }
 
 void Put(Bitmap& b, int32_t x, int32_t y, Colour c) {
-  uint8_t* p = b.Row(y) + static_cast<size_t>(x) * BytesPerPixel(b.format());
+  uint8_t* p = b.Row(y) + static_cast<size_t>(x) * BytesPerPixel(b.layout());
   p[0] = BlueOf(c);
   p[1] = GreenOf(c);
   p[2] = RedOf(c);
@@ -43,7 +43,7 @@ struct Case {
   Marks marks;
 };
 
-void ExpectBoxes(const std::vector<Case>& cases, PixelFormat format) {
+void ExpectBoxes(const std::vector<Case>& cases, PixelLayout format) {
   for (const Case& c : cases) {
     Bitmap b = White(c.w, c.h, format);
     for (auto [x, y] : c.marks) Put(b, x, y, 0);
@@ -59,7 +59,7 @@ TEST(TrimBoxTest, BoxesOfSmallPictures) {
                {6, 1, {{2, 0}, {4, 0}}},
                {1, 1, {{0, 0}}},
                {4, 3, {}}},
-              PixelFormat::kBgr24);
+              kBgr8);
 }
 
 // Column scans read strips of 64, 128, ... 2048 columns, then 2048 at a
@@ -81,8 +81,8 @@ TEST(TrimBoxTest, StripEdgesOfWidePictures) {
   cases.push_back({4097, 2, {{4096, 1}}});
   cases.push_back({4097, 2, {{0, 1}}});
   cases.push_back({10000, 2, {{6000, 0}, {5999, 1}, {6100, 0}}});
-  ExpectBoxes(cases, PixelFormat::kBgr24);
-  ExpectBoxes(cases, PixelFormat::kBgra32);
+  ExpectBoxes(cases, kBgr8);
+  ExpectBoxes(cases, kBgra8);
 }
 
 TEST(TrimBoxTest, RandomScatterings) {
@@ -95,11 +95,11 @@ TEST(TrimBoxTest, RandomScatterings) {
     }
     cases.push_back(c);
   }
-  ExpectBoxes(cases, PixelFormat::kBgr24);
+  ExpectBoxes(cases, kBgr8);
 }
 
 TEST(TrimBoxTest, NearWhiteIsContentAndTheFourthByteIsNot) {
-  Bitmap b = White(3, 3, PixelFormat::kBgra32);
+  Bitmap b = White(3, 3, kBgra8);
   b.Row(0)[3] = 0x55;  // the fourth byte of (0, 0)
   EXPECT_EQ(FindTrimBox(b.View()), std::nullopt);
   Put(b, 2, 1, MakeColour(255, 254, 255));
@@ -107,7 +107,7 @@ TEST(TrimBoxTest, NearWhiteIsContentAndTheFourthByteIsNot) {
 }
 
 TEST(TrimBoxTest, AnotherBackgroundAndTheCropSeeTheBoxInPlace) {
-  Bitmap b = Bitmap::Create(5, 4, PixelFormat::kBgr24);  // black
+  Bitmap b = Bitmap::Create(5, 4, kBgr8);  // black
   Put(b, 3, 2, MakeColour(9, 8, 7));
   Put(b, 1, 1, MakeColour(0, 0, 1));
   const std::optional<Rect> box = FindTrimBox(b.View(), MarginRule{MarginRule::Kind::kColour, 0, 0});

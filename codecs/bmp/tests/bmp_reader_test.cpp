@@ -100,7 +100,7 @@ int CountDifferences(const BitmapView& bitmap, const Rgba& reference, int tolera
   for (int y = 0; y < reference.height; ++y) {
     for (int x = 0; x < reference.width; ++x) {
       const uint8_t* want = &reference.pixels[4 * (static_cast<size_t>(y) * reference.width + x)];
-      const int alpha = bitmap.format == PixelFormat::kBgra32 ? bitmap.Row(y)[4 * x + 3] : 255;
+      const int alpha = bitmap.layout == kBgra8 ? bitmap.Row(y)[4 * x + 3] : 255;
       if (!near(alpha, want[3])) {
         if (differences++ == 0) {
           ADD_FAILURE() << "first difference at (" << x << ", " << y << "): alpha " << alpha
@@ -132,7 +132,7 @@ void ExpectMatchesReference(const Result<Picture>& picture, const std::string& r
   // Alpha comes with a reference that has some; an opaque one gets none.
   bool transparent = false;
   for (size_t i = 3; i < reference.pixels.size(); i += 4) transparent |= reference.pixels[i] != 255;
-  EXPECT_EQ(bitmap.format(), transparent ? PixelFormat::kBgra32 : PixelFormat::kBgr24);
+  EXPECT_EQ(bitmap.layout(), transparent ? kBgra8 : kBgr8);
   EXPECT_EQ(picture.value().coding.colour.alpha, transparent);
   ASSERT_EQ(bitmap.width(), reference.width);
   ASSERT_EQ(bitmap.height(), reference.height);
@@ -443,7 +443,7 @@ TEST(BmpReader, ThirtyTwoBitPixelsDropTheirFourthByte) {
   const Result<Picture> picture = Decode(BuildBmp(
       {.width = 2, .height = 1, .bits = 32, .pixels = {1, 2, 3, 0xFF, 4, 5, 6, 0x80}}));
   const Bitmap& pixels = PixelsOf(picture);
-  ASSERT_EQ(pixels.format(), PixelFormat::kBgr24);
+  ASSERT_EQ(pixels.layout(), kBgr8);
   EXPECT_EQ(std::vector<uint8_t>(pixels.Row(0), pixels.Row(0) + 6),
             (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
 }
@@ -512,7 +512,7 @@ TEST(BmpReaderBitfields, AlphaComesFromAnAlphaMaskOnly) {
   struct Case {
     const char* name;
     DibLayout layout;
-    PixelFormat format;
+    PixelLayout format;
     std::vector<uint32_t> bgra;  // 0xAARRGGBB per pixel, alpha 0xFF when opaque
   };
   const Case cases[] = {
@@ -520,41 +520,41 @@ TEST(BmpReaderBitfields, AlphaComesFromAnAlphaMaskOnly) {
        {.width = 2, .height = 1, .bits = 32, .compression = 6,
         .masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},
         .pixels = {0x10, 0x20, 0x30, 0x40, 0x10, 0x20, 0x30, 0x00}},
-       PixelFormat::kBgra32,
+       kBgra8,
        {0x40102030, 0x00102030}},
       {"16-bit 4-4-4-4",
        {.width = 1, .height = 1, .bits = 16, .compression = 6,
         .masks = {0x0F00, 0x00F0, 0x000F, 0xF000},
         .pixels = {0x21, 0x83, 0, 0}},
-       PixelFormat::kBgra32,
+       kBgra8,
        {0x88332211}},
       {"a stated mask with every alpha 0",
        {.width = 1, .height = 1, .bits = 32, .compression = 6,
         .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
         .pixels = {0x30, 0x20, 0x10, 0x00}},
-       PixelFormat::kBgr24,
+       kBgr8,
        {0xFF102030}},
       {"a stated mask with every alpha 255",
        {.width = 1, .height = 1, .bits = 32, .compression = 6,
         .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
         .pixels = {0x30, 0x20, 0x10, 0xFF}},
-       PixelFormat::kBgr24,
+       kBgr8,
        {0xFF102030}},
       {"BI_RGB with a fourth byte",
        {.width = 1, .height = 1, .bits = 32, .pixels = {0x30, 0x20, 0x10, 0x80}},
-       PixelFormat::kBgr24,
+       kBgr8,
        {0xFF102030}},
   };
   for (const Case& c : cases) {
     const Result<Picture> picture = Decode(BuildBmp(c.layout));
     ASSERT_TRUE(picture.ok()) << c.name << ": " << picture.status().cause();
     const Bitmap& pixels = picture.value().pixels;
-    ASSERT_EQ(pixels.format(), c.format) << c.name;
-    EXPECT_EQ(picture.value().coding.colour.alpha, c.format == PixelFormat::kBgra32);
+    ASSERT_EQ(pixels.layout(), c.format) << c.name;
+    EXPECT_EQ(picture.value().coding.colour.alpha, c.format == kBgra8);
     std::vector<uint32_t> got;
     for (int32_t x = 0; x < pixels.width(); ++x) {
-      const uint8_t* p = pixels.Row(0) + x * BytesPerPixel(pixels.format());
-      const uint32_t alpha = pixels.format() == PixelFormat::kBgra32 ? p[3] : 0xFF;
+      const uint8_t* p = pixels.Row(0) + x * BytesPerPixel(pixels.layout());
+      const uint32_t alpha = pixels.layout() == kBgra8 ? p[3] : 0xFF;
       got.push_back(alpha << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
     }
     EXPECT_EQ(got, c.bgra) << c.name;

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sink_file.h"
 #include "codecs/bmp/bmp_codec.h"
 #include "core/byte_source.h"
-#include "platform/output_file.h"
+#include "core/byte_sink.h"
 #include "tests/support/test_files.h"
 
 namespace wt {
@@ -20,7 +21,7 @@ std::vector<uint8_t> Encoded(const BitmapView& view, const PictureMetadata& meta
                              Colour background = kWhite) {
   TempFolder folder;
   const std::string path = folder.Path("out.bmp");
-  OutputFile file;
+  testing::SinkFile file;
   EXPECT_TRUE(file.Open(path));
   const Status status = EncodeBmp(view, metadata, file, background);
   EXPECT_TRUE(status.ok()) << status.cause();
@@ -37,7 +38,7 @@ void SetPixel(Bitmap& bitmap, int32_t x, int32_t y, Colour c) {
 
 // A w × h picture, black but for its top-left pixel blue and bottom-left
 // red (red when the two are one).
-Bitmap Marked(int32_t w, int32_t h, PixelFormat format = PixelFormat::kBgr24) {
+Bitmap Marked(int32_t w, int32_t h, PixelLayout format = kBgr8) {
   Bitmap bitmap = Bitmap::Create(w, h, format);
   SetPixel(bitmap, 0, 0, MakeColour(0, 0, 255));
   SetPixel(bitmap, 0, h - 1, MakeColour(255, 0, 0));
@@ -75,9 +76,9 @@ TEST(BmpWriter, HeadersAreExact) {
 TEST(BmpWriter, EveryKindOfViewOfOnePictureWritesTheSameBytes) {
   // 3 × 2 of distinct colours: as BGR24, as opaque BGRA32, and as a part
   // of a larger bitmap whose other pixels are white.
-  Bitmap bgr = Bitmap::Create(3, 2, PixelFormat::kBgr24);
-  Bitmap bgra = Bitmap::Create(3, 2, PixelFormat::kBgra32);
-  Bitmap larger = Bitmap::Create(7, 5, PixelFormat::kBgr24);
+  Bitmap bgr = Bitmap::Create(3, 2, kBgr8);
+  Bitmap bgra = Bitmap::Create(3, 2, kBgra8);
+  Bitmap larger = Bitmap::Create(7, 5, kBgr8);
   for (int32_t y = 0; y < 5; ++y) {
     for (int32_t x = 0; x < 7; ++x) SetPixel(larger, x, y, MakeColour(255, 255, 255));
   }
@@ -104,7 +105,7 @@ TEST(BmpWriter, EveryKindOfViewOfOnePictureWritesTheSameBytes) {
 // Pixels with alpha are stored as they show over the background: the
 // colour under alpha 0 never reaches the file.
 TEST(BmpWriter, AlphaIsFlattenedOverTheBackground) {
-  Bitmap bgra = Bitmap::Create(3, 1, PixelFormat::kBgra32);
+  Bitmap bgra = Bitmap::Create(3, 1, kBgra8);
   const uint8_t alphas[] = {0, 128, 255};
   for (int32_t x = 0; x < 3; ++x) {
     SetPixel(bgra, x, 0, MakeColour(200, 40, 10));
@@ -165,12 +166,12 @@ TEST(BmpWriter, WhatItWritesReadsBackTheSame) {
 
 TEST(BmpWriter, RefusesWhatItCannotWrite) {
   TempFolder folder;
-  OutputFile file;
+  testing::SinkFile file;
   ASSERT_TRUE(file.Open(folder.Path("out.bmp")));
   // Rows of 3 × (2^31 - 1) bytes: beyond the headers' 32-bit sizes. No
   // pixel of the view is read before the size is checked.
   const uint8_t pixel[3] = {};
-  const BitmapView huge{pixel, 0x7FFFFFFF, 3, 3, PixelFormat::kBgr24};
+  const BitmapView huge{.pixels = pixel, .width = 0x7FFFFFFF, .height = 3, .stride = 3, .layout = kBgr8};
   const Status too_large = EncodeBmp(huge, {}, file);
   EXPECT_EQ(too_large.code(), StatusCode::kTooLarge);
   EXPECT_EQ(too_large.cause().rfind("BMP: ", 0), 0u) << too_large.cause();

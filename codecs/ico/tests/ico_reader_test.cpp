@@ -87,7 +87,7 @@ std::vector<uint8_t> AlphasOf(const Result<Picture>& picture) {
   std::vector<uint8_t> alphas;
   for (int32_t y = 0; y < view.height; ++y) {
     for (int32_t x = 0; x < view.width; ++x) {
-      alphas.push_back(view.format == PixelFormat::kBgra32 ? view.Row(y)[4 * x + 3] : 255);
+      alphas.push_back(view.layout == kBgra8 ? view.Row(y)[4 * x + 3] : 255);
     }
   }
   return alphas;
@@ -144,7 +144,7 @@ TEST(IcoReader, EveryDepthReadsItsColoursAndItsMaskAsAlpha) {
     EXPECT_EQ(Shown(picture), c.expected);
     EXPECT_EQ(AlphasOf(picture), (std::vector<uint8_t>{0, 255, 255, 255, 255, 0}));
     if (picture.ok()) {
-      EXPECT_EQ(picture.value().pixels.format(), PixelFormat::kBgra32);
+      EXPECT_EQ(picture.value().pixels.layout(), kBgra8);
       EXPECT_EQ(picture.value().pixels.width(), 3);
       EXPECT_EQ(picture.value().pixels.height(), 2);
     }
@@ -333,7 +333,7 @@ TEST(IcoReaderPng, TheLargestEntryIsDecodedAsAPngWithItsAlpha) {
     EXPECT_EQ(std::count(shown.begin(), shown.end(), colour), 48 * 40);
     const std::vector<uint8_t> alphas = AlphasOf(picture);
     EXPECT_EQ(std::count(alphas.begin(), alphas.end(), c.alpha_value), 48 * 40);
-    EXPECT_EQ(picture.value().pixels.format(), c.alpha ? PixelFormat::kBgra32 : PixelFormat::kBgr24);
+    EXPECT_EQ(picture.value().pixels.layout(), c.alpha ? kBgra8 : kBgr8);
   }
 }
 

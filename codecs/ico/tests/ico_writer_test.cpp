@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sink_file.h"
 #include "codecs/bmp/tests/reader_test_support.h"
 #include "codecs/ico/ico_codec.h"
 #include "core/byte_source.h"
@@ -14,7 +15,7 @@ namespace {
 // A picture of distinct colours, alpha 0, 1, 254 and 255 among them, each
 // pixel of alpha 0 hiding a colour.
 Bitmap MakePicture(int32_t width, int32_t height) {
-  Bitmap bitmap = Bitmap::Create(width, height, PixelFormat::kBgra32);
+  Bitmap bitmap = Bitmap::Create(width, height, kBgra8);
   constexpr uint8_t kAlphas[] = {0, 1, 254, 255, 255, 128};
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
@@ -54,7 +55,7 @@ TEST(IcoWriter, WritesOneImageAsAnRgbaPng) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
     const Bitmap picture = MakePicture(width, height);
     const std::string path = folder.Path("~icon.ico");
-    OutputFile file;
+    testing::SinkFile file;
     ASSERT_TRUE(file.Open(path));
     const Status status = EncodeIco(picture.View(), file);
     ASSERT_TRUE(status.ok()) << status.cause();
@@ -76,7 +77,7 @@ TEST(IcoWriter, WritesOneImageAsAnRgbaPng) {
 
     const Result<Picture> back = DecodeIco(MemorySource(icon), Limits{});
     ASSERT_TRUE(back.ok()) << back.status().cause();
-    EXPECT_EQ(back.value().pixels.format(), PixelFormat::kBgra32);
+    EXPECT_EQ(back.value().pixels.layout(), kBgra8);
     EXPECT_EQ(Shown(back.value().pixels), Shown(picture));
   }
 }
@@ -87,7 +88,7 @@ TEST(IcoWriter, ASideOver256IsRefused) {
        {std::tuple{257, 1, "ICO: 257 × 1 is larger than an icon's 256 × 256"},
         std::tuple{3, 300, "ICO: 3 × 300 is larger than an icon's 256 × 256"}}) {
     const Bitmap picture = MakePicture(width, height);
-    OutputFile file;
+    testing::SinkFile file;
     ASSERT_TRUE(file.Open(folder.Path("~icon.ico")));
     const Status status = EncodeIco(picture.View(), file);
     EXPECT_EQ(status.code(), StatusCode::kTooLarge);

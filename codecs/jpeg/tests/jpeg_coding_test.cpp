@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 
+#include "tests/support/sink_file.h"
 #include "codecs/exif/exif_reader.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/jpeg/jpeg_lossless_cut.h"
@@ -100,7 +101,7 @@ class JpegCodingTest : public ::testing::Test {
  protected:
   Bytes Reencode(const Picture& picture) {
     const std::string path = folder_.Path("~out.jpg");
-    OutputFile file;
+    testing::SinkFile file;
     EXPECT_TRUE(file.Open(path));
     JpegWriteSettings settings;
     settings.coding = picture.coding.jpeg ? &*picture.coding.jpeg : nullptr;
@@ -112,7 +113,7 @@ class JpegCodingTest : public ::testing::Test {
   Result<Rect> Cut(const Bytes& source, const Rect& box, const PictureMetadata& metadata,
                    Bytes* written) {
     const std::string path = folder_.Path("~cut.jpg");
-    OutputFile file;
+    testing::SinkFile file;
     EXPECT_TRUE(file.Open(path));
     // A source that is not memory, as a file is.
     Result<Rect> cut = CutJpegLosslesslyToFile(test::CopyingSource(source), box, metadata, Limits{}, file);
@@ -168,7 +169,7 @@ TEST_F(JpegCodingTest, OtherSourcesKeepQualityHundredAtFourTwoZero) {
   const Result<Picture> from_cmyk = DecodeJpeg(MemorySource(test::MakeJpeg(cmyk)), Limits{});
   ASSERT_TRUE(from_cmyk.ok());
   Picture from_bmp;
-  from_bmp.pixels = Bitmap::Create(20, 10, PixelFormat::kBgr24);
+  from_bmp.pixels = Bitmap::Create(20, 10, kBgr8);
   for (const Picture* picture : {&from_cmyk.value(), static_cast<const Picture*>(&from_bmp)}) {
     const JpegFacts got = ReadFacts(Reencode(*picture));
     ASSERT_EQ(got.components.size(), 3u);

@@ -91,7 +91,7 @@ TEST_P(CorpusPixelsTest, MatchDjpeg) {
   }
   ASSERT_TRUE(got.ok()) << got.status().cause();
   const Picture& picture = got.value();
-  EXPECT_EQ(picture.pixels.format(), PixelFormat::kBgr24);
+  EXPECT_EQ(picture.pixels.layout(), kBgr8);
   EXPECT_TRUE(picture.warnings.empty());
   ExpectSamePixels(AsRgb(picture.pixels), *want);
   EXPECT_TRUE(PaddingUntouched(picture.pixels));

@@ -7,6 +7,7 @@
 
 #include <jpeglib.h>
 
+#include "tests/support/sink_file.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/jpeg/jpeg_metadata.h"
 #include "codecs/jpeg/tests/jpeg_test_support.h"
@@ -23,7 +24,7 @@ using test::Segment;
 // (its padding, the columns and rows around it) must not reach the file.
 class TestPicture {
  public:
-  TestPicture(int32_t width, int32_t height, PixelFormat format = PixelFormat::kBgr24)
+  TestPicture(int32_t width, int32_t height, PixelLayout format = kBgr8)
       : width_(width), height_(height) {
     bitmap_ = Bitmap::Create(width + 5, height + 3, format);
     std::mt19937 random(7);
@@ -42,7 +43,7 @@ class TestPicture {
     pixel[0] = blue;
     pixel[1] = green;
     pixel[2] = red;
-    if (View().format == PixelFormat::kBgra32) pixel[3] = 255;
+    if (View().layout == kBgra8) pixel[3] = 255;
   }
   void PaintRow(int32_t y, uint8_t red, uint8_t green, uint8_t blue) {
     for (int32_t x = 0; x < width_; ++x) Paint(x, y, red, green, blue);
@@ -131,7 +132,7 @@ class JpegEncoderTest : public ::testing::Test {
   // Encodes into a committed ~out.jpg, as the driver does, and reads it back.
   Bytes Encode(const BitmapView& view, int quality, const PictureMetadata& metadata = {}) {
     const std::string path = folder_.Path("~out.jpg");
-    OutputFile file;
+    testing::SinkFile file;
     EXPECT_TRUE(file.Open(path));
     const Status status = EncodeJpeg(view, metadata, file, quality);
     EXPECT_TRUE(status.ok()) << status.cause();
@@ -145,7 +146,7 @@ class JpegEncoderTest : public ::testing::Test {
 // layout and every parameter at once: the file is byte for byte the one the
 // plain RGB way gives.
 TEST_F(JpegEncoderTest, WritesWhatLibjpegMakesOfTheRowsTopFirst) {
-  for (PixelFormat format : {PixelFormat::kBgr24, PixelFormat::kBgra32}) {
+  for (PixelLayout format : {kBgr8, kBgra8}) {
     for (const auto& [width, height] : {std::pair{13, 9}, std::pair{1, 1}, std::pair{64, 17}}) {
       const TestPicture picture(width, height, format);
       for (int quality : {100, 50, 0}) {
@@ -175,7 +176,7 @@ TEST_F(JpegEncoderTest, AlphaIsFlattenedOverTheBackground) {
       {128, MakeColour(0, 100, 50), MakeColour(100, 70, 30)},
   };
   for (const Case& c : cases) {
-    Bitmap bitmap = Bitmap::Create(16, 16, PixelFormat::kBgra32);
+    Bitmap bitmap = Bitmap::Create(16, 16, kBgra8);
     for (int32_t y = 0; y < 16; ++y) {
       for (int32_t x = 0; x < 16; ++x) {
         uint8_t* p = bitmap.Row(y) + 4 * x;
@@ -186,7 +187,7 @@ TEST_F(JpegEncoderTest, AlphaIsFlattenedOverTheBackground) {
       }
     }
     const std::string path = folder_.Path("~flat.jpg");
-    OutputFile file;
+    testing::SinkFile file;
     ASSERT_TRUE(file.Open(path));
     JpegWriteSettings settings;
     settings.background = c.background;
@@ -310,7 +311,7 @@ TEST_F(JpegEncoderTest, ReplacesAnExistingFileOnlyOnCommit) {
   EXPECT_TRUE(test::HasJpegPrefix(Encode(TestPicture(8, 8).View(), 100)));
   EXPECT_EQ(folder_.Names(), std::vector<std::string>{"~out.jpg"});
   // Encoding into an output that is not open writes nothing.
-  OutputFile closed;
+  testing::SinkFile closed;
   EXPECT_EQ(EncodeJpeg(TestPicture(8, 8).View(), {}, closed, 100).code(),
             StatusCode::kWriteFailed);
 }
@@ -322,7 +323,7 @@ TEST_F(JpegEncoderTest, LibraryErrorFailsTheEncodeWithTheLibrarysText) {
   const std::string path = folder_.Path("~out.jpg");
   const Bytes old = {'o', 'l', 'd'};
   ASSERT_TRUE(test::WriteFileBytes(path, old));
-  const TestPicture wide(70000, 1, PixelFormat::kBgra32);
+  const TestPicture wide(70000, 1, kBgra8);
   const TestPicture eight(8, 8);
   BitmapView empty = eight.View();
   empty.height = 0;
@@ -351,7 +352,7 @@ TEST_F(JpegEncoderTest, LibraryErrorFailsTheEncodeWithTheLibrarysText) {
     Status status;
     ::testing::internal::CaptureStderr();
     {
-      OutputFile file;
+      testing::SinkFile file;
       ASSERT_TRUE(file.Open(path));
       status = EncodeJpeg(c.view, {}, file, 100);
     }

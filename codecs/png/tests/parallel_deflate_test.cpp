@@ -24,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 struct RowsPicture {
   Bitmap bitmap;
 
-  RowsPicture(uint32_t w, uint32_t h, unsigned seed, PixelFormat format = PixelFormat::kBgr24)
+  RowsPicture(uint32_t w, uint32_t h, unsigned seed, PixelLayout format = kBgr8)
       : bitmap(Bitmap::Create(static_cast<int32_t>(w), static_cast<int32_t>(h), format)) {
     std::mt19937 random(seed);
     const size_t pixel_bytes = static_cast<size_t>(BytesPerPixel(format));
@@ -115,11 +115,11 @@ void ExpectInflatesToTheRows(const RowsPicture& picture, size_t chunks) {
 // end on a filter byte or inside a pixel, and a part of a larger bitmap
 // gives its own rows only.
 TEST(FilteredRowsTest, ReadsAnyRangeOfEitherLayout) {
-  for (const PixelFormat format : {PixelFormat::kBgr24, PixelFormat::kBgra32}) {
+  for (const PixelLayout format : {kBgr8, kBgra8}) {
     const RowsPicture picture(7, 5, 3, format);
     const BitmapView views[] = {picture.bitmap.View(), picture.bitmap.View().Part({2, 1, 4, 3})};
     for (const BitmapView& view : views) {
-      SCOPED_TRACE(std::to_string(view.width) + (format == PixelFormat::kBgra32 ? ", 32-bit" : ", 24-bit"));
+      SCOPED_TRACE(std::to_string(view.width) + (format == kBgra8 ? ", 32-bit" : ", 24-bit"));
       const FilteredRows rows(view);
       const Bytes expected = RowsPicture::ExpectedRows(view);
       ASSERT_EQ(rows.Size(), expected.size());
@@ -155,12 +155,12 @@ TEST(FilteredRowsTest, EveryLayoutReadsAnyRangeAsTheWhole) {
       layout(Kind::kPalette, 1), layout(Kind::kPalette, 2),   layout(Kind::kPalette, 8),
       layout(Kind::kRgb, 8, 0x010203),
   };
-  for (const PixelFormat format : {PixelFormat::kBgr24, PixelFormat::kBgra32}) {
+  for (const PixelLayout format : {kBgr8, kBgra8}) {
     const RowsPicture picture(11, 4, 9, format);
     const BitmapView view = picture.bitmap.View().Part({1, 1, 9, 3});
     for (const PngLayout& l : layouts) {
       SCOPED_TRACE(std::to_string(l.ColourType()) + "/" + std::to_string(l.bit_depth) +
-                   (format == PixelFormat::kBgra32 ? ", 32-bit" : ", 24-bit"));
+                   (format == kBgra8 ? ", 32-bit" : ", 24-bit"));
       const FilteredRows rows(view, l);
       EXPECT_EQ(rows.RowBytes(), 1 + (9 * static_cast<size_t>(l.BitsPerPixel()) + 7) / 8);
       Bytes whole(rows.Size());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sink_file.h"
 #include "codecs/png/png_codec.h"
 #include "codecs/png/tests/png_test_files.h"
 
@@ -28,7 +29,7 @@ Written Encode(const BitmapView& view, const ColourModel& model,
   testing::TempFolder folder;
   const std::string path = folder.Path("~picture.png");
   Written written;
-  OutputFile file;
+  testing::SinkFile file;
   EXPECT_TRUE(file.Open(path));
   const Status status = EncodePng(view, metadata, model, file);
   EXPECT_TRUE(status.ok()) << status.cause();
@@ -47,7 +48,7 @@ std::vector<uint8_t> Bgra(const BitmapView& view, bool zero_hidden) {
   for (int32_t y = 0; y < view.height; ++y) {
     for (int32_t x = 0; x < view.width; ++x) {
       const uint8_t* p = view.Row(y) + static_cast<size_t>(x) * static_cast<size_t>(view.bytes_per_pixel());
-      const uint8_t a = view.format == PixelFormat::kBgra32 ? p[3] : 255;
+      const uint8_t a = view.layout == kBgra8 ? p[3] : 255;
       const bool zero = zero_hidden && a == 0;
       out.insert(out.end(), {zero ? uint8_t{0} : p[0], zero ? uint8_t{0} : p[1], zero ? uint8_t{0} : p[2], a});
     }
@@ -90,7 +91,7 @@ TEST(PngColourModelTest, EveryColourTypeAndDepthRoundTrips) {
 
 Bitmap MakeBgra(int32_t width, const std::vector<uint32_t>& pixels) {  // 0xAARRGGBB each
   const auto height = static_cast<int32_t>(pixels.size()) / width;
-  Bitmap bitmap = Bitmap::Create(width, height, PixelFormat::kBgra32);
+  Bitmap bitmap = Bitmap::Create(width, height, kBgra8);
   for (size_t i = 0; i < pixels.size(); ++i) {
     uint8_t* p = bitmap.Row(static_cast<int32_t>(i) / width) + 4 * (i % static_cast<size_t>(width));
     for (int c = 0; c < 4; ++c) p[c] = static_cast<uint8_t>(pixels[i] >> (8 * c));
@@ -100,7 +101,7 @@ Bitmap MakeBgra(int32_t width, const std::vector<uint32_t>& pixels) {  // 0xAARR
 
 Bitmap MakeBgr(int32_t width, const std::vector<uint32_t>& pixels) {  // 0xRRGGBB each
   const Bitmap bgra = MakeBgra(width, pixels);
-  Bitmap bitmap = Bitmap::Create(bgra.width(), bgra.height(), PixelFormat::kBgr24);
+  Bitmap bitmap = Bitmap::Create(bgra.width(), bgra.height(), kBgr8);
   for (int32_t y = 0; y < bgra.height(); ++y) {
     for (int32_t x = 0; x < bgra.width(); ++x) std::copy_n(bgra.Row(y) + 4 * x, 3, bitmap.Row(y) + 3 * x);
   }

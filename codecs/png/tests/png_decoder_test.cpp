@@ -31,7 +31,7 @@ Result<Picture> Decode(const Bytes& bytes, const Limits& limits = {}) {
 // The pixel bytes of a bitmap's rows, without the padding.
 std::vector<uint8_t> PixelBytes(const Bitmap& bitmap) {
   const size_t row_bytes =
-      static_cast<size_t>(bitmap.width()) * static_cast<size_t>(BytesPerPixel(bitmap.format()));
+      static_cast<size_t>(bitmap.width()) * static_cast<size_t>(BytesPerPixel(bitmap.layout()));
   std::vector<uint8_t> bytes;
   for (int32_t y = 0; y < bitmap.height(); ++y) {
     bytes.insert(bytes.end(), bitmap.Row(y), bitmap.Row(y) + row_bytes);
@@ -54,7 +54,7 @@ TEST(PngDecoderTest, SamplesBecomeBlueGreenRedBytes) {
     const Bitmap& bitmap = picture.value().pixels;
     EXPECT_EQ(bitmap.width(), 3);
     EXPECT_EQ(bitmap.height(), static_cast<int32_t>(height));
-    EXPECT_EQ(bitmap.format(), c.format);
+    EXPECT_EQ(bitmap.layout(), c.format);
     EXPECT_EQ(bitmap.stride(), BitmapStride(3, c.format));
     EXPECT_EQ(PixelBytes(bitmap), c.pixels);
     EXPECT_EQ(picture.value().coding.colour, c.model);
@@ -104,8 +104,8 @@ TEST(PngDecoderTest, EveryGoodSuiteFileLoads) {
     const SuiteHeader header = HeaderOf(file);
     EXPECT_EQ(bitmap.width(), header.width);
     EXPECT_EQ(bitmap.height(), header.height);
-    EXPECT_EQ(bitmap.format(), (header.colour_type & 4) != 0 || header.transparency
-                                   ? PixelFormat::kBgra32 : PixelFormat::kBgr24);
+    EXPECT_EQ(bitmap.layout(), (header.colour_type & 4) != 0 || header.transparency
+                                   ? kBgra8 : kBgr8);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/sink_file.h"
 #include "codecs/png/png_codec.h"
 #include "codecs/png/tests/png_test_files.h"
 #include "tests/support/icc_test_profile.h"
@@ -24,7 +25,7 @@ using testing::Get32;
 // padding after each row's pixels holds bytes that must never reach the
 // file, and a 32-bit bitmap's alpha is noise of its own.
 Bitmap MakeBitmap(int32_t width, int32_t height, unsigned seed,
-                  PixelFormat format = PixelFormat::kBgr24) {
+                  PixelLayout format = kBgr8) {
   Bitmap bitmap = Bitmap::Create(width, height, format);
   std::mt19937 random(seed);
   const size_t pixel_bytes = static_cast<size_t>(BytesPerPixel(format));
@@ -57,7 +58,7 @@ std::vector<uint8_t> ColourBytes(const BitmapView& view) {
 // Encodes into a new file at `path` and commits it when the encode worked.
 Status EncodeTo(const std::string& path, const BitmapView& view, const PictureMetadata& metadata = {},
                 const ColourModel& model = {}) {
-  OutputFile file;
+  testing::SinkFile file;
   if (!file.Open(path)) return Status(StatusCode::kWriteFailed, "cannot open " + path);
   const Status status = EncodePng(view, metadata, model, file);
   if (status.ok() && !file.Commit()) return Status(StatusCode::kWriteFailed, "cannot commit");
@@ -138,7 +139,7 @@ TEST(PngEncoderTest, TheViewsLayoutDoesNotChangeTheFile) {
   testing::TempFolder folder;
   constexpr int32_t kWidth = 701, kHeight = 600;
   const Rect part{13, 7, kWidth, kHeight};
-  for (const PixelFormat format : {PixelFormat::kBgr24, PixelFormat::kBgra32}) {
+  for (const PixelLayout format : {kBgr8, kBgra8}) {
     const Bitmap whole = MakeBitmap(kWidth, kHeight, 6, format);
     Bitmap larger = MakeBitmap(kWidth + 20, kHeight + 15, 8, format);
     const size_t pixel_bytes = static_cast<size_t>(BytesPerPixel(format));
@@ -146,11 +147,11 @@ TEST(PngEncoderTest, TheViewsLayoutDoesNotChangeTheFile) {
       std::copy_n(whole.Row(y), pixel_bytes * kWidth,
                   larger.Row(part.top + y) + pixel_bytes * static_cast<size_t>(part.left));
     }
-    SCOPED_TRACE(format == PixelFormat::kBgra32 ? "32-bit" : "24-bit");
+    SCOPED_TRACE(format == kBgra8 ? "32-bit" : "24-bit");
     ASSERT_TRUE(EncodeTo(folder.Path("~whole.png"), whole.View()).ok());
     ASSERT_TRUE(EncodeTo(folder.Path("~part.png"), larger.View().Part(part)).ok());
     const Bytes expected = testing::ReadFileBytes(folder.Path("~whole.png"));
-    EXPECT_EQ(expected[25], format == PixelFormat::kBgra32 ? 6 : 2);
+    EXPECT_EQ(expected[25], format == kBgra8 ? 6 : 2);
     EXPECT_TRUE(testing::ReadFileBytes(folder.Path("~part.png")) == expected);
   }
 }
@@ -203,7 +204,7 @@ TEST(PngEncoderTest, TheCallerCommitsAndAFailureKeepsTheExistingFile) {
   const std::string path = folder.Path("~old.png");
   const Bitmap small = MakeBitmap(3, 2, 1);
   {
-    OutputFile file;
+    testing::SinkFile file;
     ASSERT_TRUE(file.Open(path));
     ASSERT_TRUE(EncodePng(small.View(), {}, {}, file).ok());
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -213,7 +214,7 @@ TEST(PngEncoderTest, TheCallerCommitsAndAFailureKeepsTheExistingFile) {
   const Bytes old = {'o', 'l', 'd'};
   ASSERT_TRUE(testing::WriteFileBytes(path, old));
   auto expect_refused = [&](const BitmapView& view, const std::string& cause) {
-    OutputFile file;
+    testing::SinkFile file;
     ASSERT_TRUE(file.Open(path));
     const Status status = EncodePng(view, {}, {}, file);
     EXPECT_EQ(status.code(), StatusCode::kWriteFailed);

@@ -146,8 +146,8 @@ Bytes Scanlines(int bit_depth, const std::vector<std::vector<uint16_t>>& rows) {
 
 const std::vector<SampleCase>& SampleCases() {
   using Kind = ColourModel::Kind;
-  constexpr PixelFormat k24 = PixelFormat::kBgr24;
-  constexpr PixelFormat k32 = PixelFormat::kBgra32;
+  constexpr PixelLayout k24 = kBgr8;
+  constexpr PixelLayout k32 = kBgra8;
   const Bytes grey_key = {0, 1};
   static const std::vector<SampleCase> cases = {
       {"rgb8, two rows", 8, 2, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}}, {}, k24,

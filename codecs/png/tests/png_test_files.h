@@ -60,7 +60,7 @@ struct SampleCase {
   int colour_type;
   std::vector<std::vector<uint16_t>> rows;  // three pixels a row
   std::vector<PngChunk> extra;
-  PixelFormat format;
+  PixelLayout format;
   std::vector<uint8_t> pixels;  // blue, green, red (, alpha), top row first
   ColourModel model;            // what the file held
   int written_type;             // the colour type and depth the encoder
