@@ -77,6 +77,18 @@ struct BitmapView {
   BitmapView Part(const Rect& rect) const;
 };
 
+// A view of rows without palette or key, which someone else owns.
+inline BitmapView ViewOfRows(const uint8_t* pixels, int32_t width, int32_t height, size_t stride,
+                             PixelLayout layout) {
+  BitmapView view;
+  view.pixels = pixels;
+  view.width = width;
+  view.height = height;
+  view.stride = stride;
+  view.layout = layout;
+  return view;
+}
+
 class Bitmap {
  public:
   Bitmap() = default;

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t change = 8 + i < size ? data[8 + i] : 0;
     pixels[i] = base[i % bytes] ^ change;
   }
-  const BitmapView view{.pixels = pixels.data(), .width = width, .height = height, .stride = row_bytes, .layout = format};
+  const BitmapView view = ViewOfRows(pixels.data(), width, height, row_bytes, format);
 
   const std::optional<Rect> box = FindTrimBox(view, rule);
   if (box != ObviousBox(view, rule)) __builtin_trap();

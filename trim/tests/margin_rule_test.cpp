@@ -245,7 +245,7 @@ TEST(MarginRuleTest, EveryRuleAgreesWithThePixelByPixelSearch) {
     const size_t row_bytes = static_cast<size_t>(w) * static_cast<size_t>(BytesPerPixel(format));
     std::vector<uint8_t> packed(row_bytes * static_cast<size_t>(h));
     for (int32_t y = 0; y < h; ++y) std::memcpy(&packed[row_bytes * y], b.Row(y), row_bytes);
-    EXPECT_EQ(FindTrimBox(BitmapView{.pixels = packed.data(), .width = w, .height = h, .stride = row_bytes, .layout = format}, rule), box)
+    EXPECT_EQ(FindTrimBox(ViewOfRows(packed.data(), w, h, row_bytes, format), rule), box)
         << "round " << round << ", packed";
   }
   EXPECT_GT(trimmed, 100);  // the pictures test the edges, not only whole boxes

@@ -171,7 +171,7 @@ TEST(BmpWriter, RefusesWhatItCannotWrite) {
   // Rows of 3 × (2^31 - 1) bytes: beyond the headers' 32-bit sizes. No
   // pixel of the view is read before the size is checked.
   const uint8_t pixel[3] = {};
-  const BitmapView huge{.pixels = pixel, .width = 0x7FFFFFFF, .height = 3, .stride = 3, .layout = kBgr8};
+  const BitmapView huge = ViewOfRows(pixel, 0x7FFFFFFF, 3, 3, kBgr8);
   const Status too_large = EncodeBmp(huge, {}, file);
   EXPECT_EQ(too_large.code(), StatusCode::kTooLarge);
   EXPECT_EQ(too_large.cause().rfind("BMP: ", 0), 0u) << too_large.cause();
