@@ -12,7 +12,7 @@ bool MultiplyAdd(uint64_t a, uint64_t b, uint64_t* sum) {
 }
 
 uint64_t PaddedRow(uint64_t width, uint64_t bits_per_pixel) {
-  // width < 2^31 and bits <= 32 cannot overflow here.
+  // width < 2^31 and bits <= 64 cannot overflow here.
   return (width * bits_per_pixel + 31) / 32 * 4;
 }
 
@@ -27,13 +27,13 @@ Limits DefaultLimits(uint64_t usable_memory) {
 uint64_t PictureMemoryNeed(uint64_t width, uint64_t height, int bits_per_pixel) {
   constexpr uint64_t kMaxSide = std::numeric_limits<int32_t>::max();
   if (width > kMaxSide || height > kMaxSide || bits_per_pixel <= 0 ||
-      bits_per_pixel > 32) {
+      bits_per_pixel > 64) {
     return std::numeric_limits<uint64_t>::max();
   }
   uint64_t need = 0;
-  if (!MultiplyAdd(PaddedRow(width, static_cast<uint64_t>(bits_per_pixel)), height, &need) ||
-      !MultiplyAdd(PaddedRow(width, 32), height, &need) ||
-      !MultiplyAdd(PaddedRow(width, 24), height + 1, &need)) {
+  const uint64_t row = PaddedRow(width, static_cast<uint64_t>(bits_per_pixel));
+  if (!MultiplyAdd(row, height, &need) || !MultiplyAdd(row, height, &need) ||
+      !MultiplyAdd(PaddedRow(width, 64), 2, &need)) {
     return std::numeric_limits<uint64_t>::max();
   }
   return need;

@@ -27,10 +27,11 @@ struct Limits {
 // 0 when unknown, which gives 2 GiB).
 Limits DefaultLimits(uint64_t usable_memory);
 
-// Bytes the load, the trim and the save of a width × height picture need at
-// most: the source pixels at bits_per_pixel (rows padded to 4 bytes), a
-// 32-bit copy of the same size, and a 24-bit row buffer of height + 1 rows.
-// UINT64_MAX when it overflows.
+// Bytes the load, the trim and the save of a width × height picture held at
+// bits_per_pixel (1 to 64: its layout's own bits, pixel_layout.h) need at
+// most: the pixels (rows padded to 4 bytes), as much again for the writer's
+// data in flight, and two rows of 64-bit pixels for conversions. A 1-bit scan
+// costs what its bits cost. UINT64_MAX when it overflows.
 uint64_t PictureMemoryNeed(uint64_t width, uint64_t height, int bits_per_pixel);
 
 // True when the picture's size is positive, each side fits a signed 32-bit

@@ -5,10 +5,14 @@
 namespace wt {
 namespace {
 
-TEST(LimitsTest, CountsSourceCopyAndRowBuffer) {
-  // 5 × 3 at 24 bits: 16 × 3 source, 20 × 3 copy, 16 × 4 row buffer.
-  EXPECT_EQ(PictureMemoryNeed(5, 3, 24), 16u * 3 + 20u * 3 + 16u * 4);
-  EXPECT_EQ(PictureMemoryNeed(8, 1, 1), 4u + 32u + 24u * 2);
+TEST(LimitsTest, CountsThePixelsAsHeldTwiceAndTwoWideRows) {
+  // 5 × 3 at 24 bits: rows of 16 bytes, twice, and two rows of 40 bytes.
+  EXPECT_EQ(PictureMemoryNeed(5, 3, 24), 2 * 16u * 3 + 2 * 40u);
+  EXPECT_EQ(PictureMemoryNeed(8, 1, 1), 2 * 4u + 2 * 64u);
+  EXPECT_EQ(PictureMemoryNeed(2, 2, 64), 2 * 16u * 2 + 2 * 16u);
+  // A 1-bit A3 page at 1200 dpi fits where its bits fit.
+  EXPECT_LT(PictureMemoryNeed(14032, 19843, 1), uint64_t{80} << 20);
+  EXPECT_EQ(PictureMemoryNeed(1, 1, 65), UINT64_MAX);
 }
 
 TEST(LimitsTest, RefusesHugeOverflowingAndEmptySizes) {
