@@ -6,6 +6,28 @@
 
 namespace wt {
 
+void AlignedRow(const BitmapView& view, int32_t y, uint8_t* out) {
+  const uint8_t* row = view.Row(y);
+  const size_t bytes = RowBytes(static_cast<uint32_t>(view.width), view.layout);
+  if (bytes == 0) return;
+  const unsigned shift = view.first_bit;
+  if (shift == 0) {
+    std::memcpy(out, row, bytes);
+  } else {
+    // The row's last bit lies in byte (shift + bits - 1) / 8, never past it.
+    const size_t bits = static_cast<size_t>(view.width) * static_cast<size_t>(view.layout.BitsPerPixel());
+    const size_t last = (shift + bits - 1) / 8;
+    for (size_t i = 0; i < bytes; ++i) {
+      const unsigned high = static_cast<unsigned>(row[i] << shift) & 0xFF;
+      const unsigned low = i + 1 <= last ? row[i + 1] >> (8 - shift) : 0;
+      out[i] = static_cast<uint8_t>(high | low);
+    }
+  }
+  const unsigned used = static_cast<unsigned>(
+      (static_cast<size_t>(view.width) * static_cast<size_t>(view.layout.BitsPerPixel())) % 8);
+  if (used != 0) out[bytes - 1] &= static_cast<uint8_t>(0xFF00u >> used);
+}
+
 void ExpandRow(const BitmapView& view, int32_t y, uint8_t* bgra) {
   const uint8_t* row = view.Row(y);
   const auto width = static_cast<size_t>(view.width);

@@ -81,5 +81,23 @@ TEST(BitmapTest, EveryLayoutShowsItsPixelsAsEightBitSamples) {
   EXPECT_EQ(bgr[3], 30);   // the opaque entry as it is
 }
 
+// A packed part that starts inside a byte comes out from bit 0, with no bit
+// of the pixels after it and none read past the row.
+TEST(BitmapTest, AlignedRowsOfPackedPartsStartOnAByte) {
+  Bitmap bits = Bitmap::Create(20, 1, {Channels::kGrey, 1});
+  bits.Row(0)[0] = 0b10110011;
+  bits.Row(0)[1] = 0b01011100;
+  bits.Row(0)[2] = 0b11110000;
+  struct Case { Rect part; std::vector<uint8_t> row; };
+  for (const Case& c : {Case{{0, 0, 20, 1}, {0b10110011, 0b01011100, 0b11110000}},
+                        Case{{3, 0, 9, 1}, {0b10011010, 0b10000000}},
+                        Case{{7, 0, 1, 1}, {0b10000000}},
+                        Case{{14, 0, 6, 1}, {0b00111100}}}) {
+    std::vector<uint8_t> out(c.row.size(), 0xAA);
+    AlignedRow(bits.View().Part(c.part), 0, out.data());
+    EXPECT_EQ(out, c.row) << c.part.left;
+  }
+}
+
 }  // namespace
 }  // namespace wt
