@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/pixel_rows.h"
 #include "trim/margin_test.h"
 #include "trim/strip_scan.h"
 
@@ -28,6 +29,13 @@ std::optional<Rect> FindTrimBox(const BitmapView& picture, const MarginRule& rul
     return std::nullopt;
   }
   if (rule.tolerance == 255) return std::nullopt;  // every pixel is within it, by either rule
+  if (picture.layout != kBgr8 && picture.layout != kBgra8) {
+    // Other layouts, for now, as 8-bit BGRA.
+    Bitmap expanded = Bitmap::Create(picture.width, picture.height, kBgra8);
+    if (expanded.empty()) return std::nullopt;
+    for (int32_t y = 0; y < picture.height; ++y) ExpandRow(picture, y, expanded.Row(y));
+    return FindTrimBox(expanded.View(), rule);
+  }
   const bool alpha = picture.layout == kBgra8;
   if (rule.kind == MarginRule::Kind::kTransparent) {
     // Without alpha every pixel is opaque, so content (the tolerance is below 255).
