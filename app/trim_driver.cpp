@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/file_sink.h"
 #include "app/picture_file_source.h"
 #include "app/quoted_name.h"
 #include "codecs/codecs.h"
 #include "core/picture.h"
+#include "core/pixel_rows.h"
 #include "platform/file_names.h"
-#include "app/file_sink.h"
 #include "platform/output_file.h"
 #include "trim/auto_background.h"
 #include "trim/crop.h"
@@ -56,9 +57,15 @@ std::string ExtensionAsPrinted(const std::string& extension) {
 
 // True when no pixel of the view lets the background through.
 bool IsOpaque(const BitmapView& view) {
-  if (view.layout != kBgra8) return true;
+  if (!view.MayBeTransparent()) return true;
+  std::vector<uint8_t> expanded;
   for (int32_t y = 0; y < view.height; ++y) {
     const uint8_t* row = view.Row(y);
+    if (view.layout != kBgra8) {
+      expanded.resize(4 * static_cast<size_t>(view.width));
+      ExpandRow(view, y, expanded.data());
+      row = expanded.data();
+    }
     for (int32_t x = 0; x < view.width; ++x) {
       if (row[4 * static_cast<size_t>(x) + 3] != 255) return false;
     }
@@ -173,13 +180,12 @@ std::vector<std::string> LeftOutOf(const Picture& picture, Format format, const 
   if (picture.other_images != 0) {
     left_out.push_back("the icon's other " + counted(picture.other_images, " image", " images"));
   }
-  if (picture.coding.colour.bit_depth == 16) {
+  // Only PNG holds 16-bit samples; only JPEG has no alpha.
+  if (picture.pixels.layout().depth == 16 && format != Format::kPng) {
     left_out.push_back("the low 8 bits of its 16-bit samples");
   }
-  if ((format == Format::kJpeg || format == Format::kBmp) &&
-      !IsOpaque(Crop(picture.pixels.View(), box))) {
-    left_out.push_back(std::string("its transparency (") +
-                       (format == Format::kJpeg ? "JPEG" : "BMP") + " output has none)");
+  if (format == Format::kJpeg && !IsOpaque(Crop(picture.pixels.View(), box))) {
+    left_out.push_back("its transparency (JPEG output has none)");
   }
   return left_out;
 }

@@ -70,7 +70,7 @@ class InPlaceKeepsEverythingTest(TempDirTestCase):
             ("anim.png", animation, b"the animation's other 2 frames"),
             ("icon.ico", icon, b"the icon's other 2 images"),
             ("alpha.jpg", alpha_named_jpg, b"its transparency (JPEG output has none)"),
-            ("deep.png", deep, b"the low 8 bits of its 16-bit samples"),
+            ("deep.jpg", deep, b"the low 8 bits of its 16-bit samples"),
             ("short.jpg", cut_short, b"its missing part was filled in"),
         ]
 

@@ -1,6 +1,7 @@
 """PNG in and out: the real program on PngSuite and on damaged files, its
 output compared with Pillow's reading of the input."""
 
+import json
 import os
 import shutil
 import struct
@@ -11,6 +12,7 @@ import zlib
 from PIL import Image
 
 from e2e_support import CORPUS, TempDirTestCase, bounding_box, crop, pixels, run, save_rgb
+from png_samples import read_png
 
 SUITE = os.path.join(CORPUS, "pngsuite")
 WHITE = (255, 255, 255)
@@ -166,36 +168,41 @@ class PngSuiteTest(TempDirTestCase):
                     if os.path.exists(path):
                         os.remove(path)
 
-    def test_every_colour_type_and_depth_is_kept_and_reads_back_the_same(self):
-        # The output is a part of the picture (wherever the trim put it),
-        # pixel for pixel as Pillow reads both, what alpha 0 hid zeroed; it
-        # has the source's colour type and depth, 16 bits written at 8. Only
-        # a 16-bit tRNS key that at 8 bits would also mark opaque pixels
-        # gives way to an alpha channel.
+    def test_every_colour_type_and_depth_is_kept_sample_for_sample(self):
+        # Read by a reader of the test's own at the files' depths: the output
+        # has the source's colour type and depth (16 bits included) and the
+        # samples of the box, what alpha 0 hid zeroed; palette entries and
+        # tRNS keys stay what they were.
         for name in suite_files(corrupt=False):
             with self.subTest(name):
                 source = self.path(name)
                 shutil.copyfile(os.path.join(SUITE, name), source)
-                result = run([source])
-                output = self.path("~" + name)
+                result = run(["--print=json", source])
                 if b"blank picture" in result.stderr:
                     os.remove(source)
                     continue
                 self.assertEqual(result.returncode, 0, result.stderr)
-                width, height, data = expected_rgba(source)
-                part_width, part_height, part = expected_rgba(output)
-                self.assertIsNotNone(find_crop(width, height, data, part_width, part_height, part))
-                _, _, depth, colour_type, _ = header(source)
-                written = header(output)[2:]
-                if depth == 16 and colour_type in (0, 2) and trns(source) is not None \
-                        and written != (8, colour_type, 0):
-                    self.assertEqual(written, (8, colour_type | 4, 0))
-                else:
-                    self.assertEqual(written, (min(depth, 8), colour_type, 0))
-                self.assertEqual(trns(output) is not None,
-                                 trns(source) is not None and written[1] in (0, 2, 3))
+                box = json.loads(result.stdout)["box"]
+                before, after = read_png(source), read_png(self.path("~" + name))
+                self.assertEqual((after.depth, after.colour_type, after.interlace),
+                                 (before.depth, before.colour_type, 0))
+                self.assertEqual((after.width, after.height), (box["width"], box["height"]))
+                if before.colour_type in (0, 2):
+                    self.assertEqual(after.trns, before.trns)
+
+                def shown(png, pixel):
+                    alpha = png.alpha(pixel)
+                    if png.colour_type == 3:
+                        entry = png.palette[pixel[0]] if pixel[0] < len(png.palette) else (0, 0, 0)
+                        return (0, 0, 0, 0) if alpha == 0 else entry + (alpha,)
+                    return (0,) * len(pixel) if alpha == 0 else pixel
+
+                for y in range(box["height"]):
+                    row = before.rows[box["y"] + y][box["x"]:box["x"] + box["width"]]
+                    self.assertEqual([shown(after, p) for p in after.rows[y]],
+                                     [shown(before, p) for p in row], "row %d" % y)
                 os.remove(source)
-                os.remove(output)
+                os.remove(self.path("~" + name))
 
     def test_every_corrupt_file_cannot_be_loaded(self):
         for name in suite_files(corrupt=True):
