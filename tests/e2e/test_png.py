@@ -136,7 +136,7 @@ class PngSuiteTest(TempDirTestCase):
                     self.assertFalse(os.path.exists(output))
                 else:
                     self.assertEqual(result.returncode, 0, result.stderr)
-                    got = pixels(output)
+                    got = expected_rgb(output)
                     self.assertEqual(got[:2], (box[2] - box[0] + 1, box[3] - box[1] + 1))
                     self.assertEqual(got[2], crop(width, data, box))
                 os.remove(source)
@@ -169,9 +169,8 @@ class PngSuiteTest(TempDirTestCase):
     def test_every_colour_type_and_depth_is_kept_and_reads_back_the_same(self):
         # The output is a part of the picture (wherever the trim put it),
         # pixel for pixel as Pillow reads both, what alpha 0 hid zeroed; it
-        # has the source's colour type and depth, 16 bits written at 8. Only
-        # a 16-bit tRNS key that at 8 bits would also mark opaque pixels
-        # gives way to an alpha channel.
+        # has the source's colour type and depth, 16 bits included, and its
+        # tRNS.
         for name in suite_files(corrupt=False):
             with self.subTest(name):
                 source = self.path(name)
@@ -186,14 +185,8 @@ class PngSuiteTest(TempDirTestCase):
                 part_width, part_height, part = expected_rgba(output)
                 self.assertIsNotNone(find_crop(width, height, data, part_width, part_height, part))
                 _, _, depth, colour_type, _ = header(source)
-                written = header(output)[2:]
-                if depth == 16 and colour_type in (0, 2) and trns(source) is not None \
-                        and written != (8, colour_type, 0):
-                    self.assertEqual(written, (8, colour_type | 4, 0))
-                else:
-                    self.assertEqual(written, (min(depth, 8), colour_type, 0))
-                self.assertEqual(trns(output) is not None,
-                                 trns(source) is not None and written[1] in (0, 2, 3))
+                self.assertEqual(header(output)[2:], (depth, colour_type, 0))
+                self.assertEqual(trns(output) is not None, trns(source) is not None)
                 os.remove(source)
                 os.remove(output)
 
