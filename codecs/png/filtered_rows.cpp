@@ -31,33 +31,37 @@ uint8_t* MakeBytes(const uint8_t* row, size_t from, size_t to, uint8_t* out, Mak
   return out;
 }
 
-// Each channel of kBytes bytes (1 or 2): grey, alpha → the same, grey 0
+// Grey and alpha samples of kBytes bytes each (1 or 2) as they are, grey 0
 // under alpha 0.
 template <size_t kBytes>
-void GreyAlpha(const uint8_t* p, uint8_t* o) {
-  bool hidden = true;
-  for (size_t i = 0; i < kBytes; ++i) hidden = hidden && p[kBytes + i] == 0;
-  for (size_t i = 0; i < kBytes; ++i) {
-    o[i] = hidden ? 0 : p[i];
-    o[kBytes + i] = p[kBytes + i];
+struct GreyAlpha {
+  void operator()(const uint8_t* p, uint8_t* o) const {
+    bool hidden = true;
+    for (size_t i = 0; i < kBytes; ++i) hidden = hidden && p[kBytes + i] == 0;
+    for (size_t i = 0; i < kBytes; ++i) {
+      o[i] = hidden ? 0 : p[i];
+      o[kBytes + i] = p[kBytes + i];
+    }
   }
-}
+};
 
 // Blue, green, red (, alpha) → red, green, blue (, alpha), the colour 0
 // under alpha 0.
 template <size_t kBytes, bool kAlpha>
-void Rgb(const uint8_t* p, uint8_t* o) {
-  bool hidden = kAlpha;
-  if constexpr (kAlpha) {
-    for (size_t i = 0; i < kBytes; ++i) hidden = hidden && p[3 * kBytes + i] == 0;
+struct Rgb {
+  void operator()(const uint8_t* p, uint8_t* o) const {
+    bool hidden = kAlpha;
+    if constexpr (kAlpha) {
+      for (size_t i = 0; i < kBytes; ++i) hidden = hidden && p[3 * kBytes + i] == 0;
+    }
+    for (size_t i = 0; i < kBytes; ++i) {
+      o[i] = hidden ? 0 : p[2 * kBytes + i];
+      o[kBytes + i] = hidden ? 0 : p[kBytes + i];
+      o[2 * kBytes + i] = hidden ? 0 : p[i];
+      if constexpr (kAlpha) o[3 * kBytes + i] = p[3 * kBytes + i];
+    }
   }
-  for (size_t i = 0; i < kBytes; ++i) {
-    o[i] = hidden ? 0 : p[2 * kBytes + i];
-    o[kBytes + i] = hidden ? 0 : p[kBytes + i];
-    o[2 * kBytes + i] = hidden ? 0 : p[i];
-    if constexpr (kAlpha) o[3 * kBytes + i] = p[3 * kBytes + i];
-  }
-}
+};
 
 }  // namespace
 
@@ -102,14 +106,14 @@ uint8_t* FilteredRows::ReadStored(int32_t y, size_t from, size_t to, uint8_t* ou
   const bool wide = layout.depth == 16;
   switch (layout.channels) {
     case Channels::kGreyAlpha:
-      return wide ? MakeBytes<4, 4>(row, from, to, out, GreyAlpha<2>)
-                  : MakeBytes<2, 2>(row, from, to, out, GreyAlpha<1>);
+      return wide ? MakeBytes<4, 4>(row, from, to, out, GreyAlpha<2>{})
+                  : MakeBytes<2, 2>(row, from, to, out, GreyAlpha<1>{});
     case Channels::kBgr:
-      return wide ? MakeBytes<6, 6>(row, from, to, out, Rgb<2, false>)
-                  : MakeBytes<3, 3>(row, from, to, out, Rgb<1, false>);
+      return wide ? MakeBytes<6, 6>(row, from, to, out, Rgb<2, false>{})
+                  : MakeBytes<3, 3>(row, from, to, out, Rgb<1, false>{});
     case Channels::kBgra:
-      return wide ? MakeBytes<8, 8>(row, from, to, out, Rgb<2, true>)
-                  : MakeBytes<4, 4>(row, from, to, out, Rgb<1, true>);
+      return wide ? MakeBytes<8, 8>(row, from, to, out, Rgb<2, true>{})
+                  : MakeBytes<4, 4>(row, from, to, out, Rgb<1, true>{});
     case Channels::kGrey:
     case Channels::kPalette:
       break;
@@ -147,7 +151,7 @@ uint8_t* FilteredRows::ReadSamples(int32_t y, size_t from, size_t to, uint8_t* o
     ExpandRow(view_, y, expanded->data());
     bgra = expanded->data();
   }
-  if (rows_ == PngRows::kRgba8) return MakeBytes<4, 4>(bgra, from, to, out, Rgb<1, true>);
+  if (rows_ == PngRows::kRgba8) return MakeBytes<4, 4>(bgra, from, to, out, Rgb<1, true>{});
   return MakeBytes<4, 3>(bgra, from, to, out, [](const uint8_t* p, uint8_t* o) {
     o[0] = p[2];
     o[1] = p[1];
