@@ -63,7 +63,7 @@ Status EncodePicture(Format format, const BitmapView& view, const PictureMetadat
                                           coding.jpeg ? &*coding.jpeg : nullptr,
                                           options.background});
     case Format::kPng:
-      return EncodePng(view, metadata, coding.colour, sink,
+      return EncodePng(view, metadata, sink,
                        options.effort == CompressionEffort::kMax ? PngEffort::kMax
                                                                  : PngEffort::kNormal,
                        options.pool);

@@ -1,6 +1,6 @@
 // The PNG decoder: libpng reads the file from its ByteSource and writes the
-// rows, reduced to 8-bit blue, green, red (and alpha for colour types 4 and
-// 6 and for tRNS), straight into the picture's bitmap.
+// rows as the file stored them (red and blue swapped) straight into the
+// picture's bitmap.
 #include <png.h>
 
 #include <algorithm>
@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "codecs/png/png_codec.h"
-#include "codecs/png/png_errors.h"
-#include "codecs/png/png_handles.h"
+#include "codecs/png/png_library.h"
 #include "codecs/png/png_metadata.h"
-#include "codecs/png/png_read_memory.h"
 
 namespace wt {
 namespace {
@@ -74,10 +72,6 @@ void ReadFromSource(png_structp png, png_bytep data, size_t length) {
   }
 }
 
-bool HasAlpha(const PngHeader& header) {
-  return (header.colour_type & PNG_COLOR_MASK_ALPHA) != 0 || header.transparency;
-}
-
 // An animated PNG's two chunks before the image data: acTL counts the
 // frames, an fcTL makes the image data the first of them.
 constexpr png_byte kAnimationChunks[] = {'a', 'c', 'T', 'L', '\0', 'f', 'c', 'T', 'L', '\0'};
@@ -115,86 +109,57 @@ uint32_t OtherAnimationFrames(png_structp png, png_infop info) {
   return image_data_is_a_frame ? frames - 1 : frames;
 }
 
-// A tRNS sample of `bit_depth` bits as libpng gives it at 8: the high byte
-// of 16, smaller depths scaled to 0..255. libpng matches a value past the
-// depth by its low bits, and so does this.
-uint32_t SampleAt8(png_uint_16 value, int bit_depth) {
-  if (bit_depth == 16) return value >> 8u;
-  const unsigned top = (1u << bit_depth) - 1;
-  return (value & top) * (255 / top);
+// The layout the rows are held in: the file's own colour type and depth.
+PixelLayout LayoutOf(const PngHeader& header) {
+  const auto depth = static_cast<uint8_t>(header.bit_depth);
+  switch (header.colour_type) {
+    case PNG_COLOR_TYPE_GRAY: return {Channels::kGrey, depth};
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return {Channels::kGreyAlpha, depth};
+    case PNG_COLOR_TYPE_PALETTE: return {Channels::kPalette, depth};
+    case PNG_COLOR_TYPE_RGB_ALPHA: return {Channels::kBgra, depth};
+    default: return {Channels::kBgr, depth};
+  }
 }
 
-// The file's own colour model, from the header, PLTE and tRNS. Calls
-// nothing that can jump.
-ColourModel ReadColourModel(png_structp png, png_infop info, const PngHeader& header) {
-  ColourModel model;
-  model.bit_depth = static_cast<uint8_t>(header.bit_depth);
-  model.alpha = HasAlpha(header);
+// A tRNS sample as libpng matches it: below 16 bits by its low bits alone.
+uint16_t KeySample(png_uint_16 value, int bit_depth) {
+  if (bit_depth == 16) return value;
+  return static_cast<uint16_t>(value & ((1u << bit_depth) - 1));
+}
+
+// PLTE with each entry's alpha from tRNS (255 past it), and the tRNS key of
+// grey and RGB, into the bitmap. Calls nothing that can jump.
+void ReadColourChunks(png_structp png, png_infop info, const PngHeader& header, Bitmap* bitmap) {
   png_bytep alphas = nullptr;
   int alpha_count = 0;
   png_color_16p key = nullptr;
   if (header.transparency) png_get_tRNS(png, info, &alphas, &alpha_count, &key);
-  switch (header.colour_type) {
-    case PNG_COLOR_TYPE_PALETTE: {
-      model.kind = ColourModel::Kind::kPalette;
-      png_colorp entries = nullptr;
-      int count = 0;
-      if (png_get_PLTE(png, info, &entries, &count) == 0) count = 0;
-      for (int i = 0; i < count; ++i) {
-        const uint32_t alpha = i < alpha_count ? alphas[i] : 255;
-        model.palette.push_back(entries[i].red | (uint32_t{entries[i].green} << 8) |
-                                (uint32_t{entries[i].blue} << 16) | (alpha << 24));
-      }
-      break;
+  if (header.colour_type == PNG_COLOR_TYPE_PALETTE) {
+    png_colorp entries = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &entries, &count) == 0) count = 0;
+    count = std::min(count, 1 << header.bit_depth);
+    std::vector<Rgba> palette(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+      const uint8_t alpha = alphas != nullptr && i < alpha_count ? alphas[i] : 255;
+      palette[static_cast<size_t>(i)] =
+          MakeRgba(entries[i].red, entries[i].green, entries[i].blue, alpha);
     }
-    case PNG_COLOR_TYPE_GRAY:
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-      model.kind = ColourModel::Kind::kGrey;
-      if (header.transparency && key != nullptr) {
-        const uint32_t grey = SampleAt8(key->gray, header.bit_depth);
-        model.transparent_key = grey | (grey << 8) | (grey << 16);
-      }
-      break;
-    default:
-      if (header.transparency && key != nullptr) {
-        model.transparent_key = SampleAt8(key->red, header.bit_depth) |
-                                (SampleAt8(key->green, header.bit_depth) << 8) |
-                                (SampleAt8(key->blue, header.bit_depth) << 16);
-      }
-      break;
+    bitmap->SetPalette(std::move(palette));
+  } else if (key != nullptr && (header.colour_type & PNG_COLOR_MASK_ALPHA) == 0) {
+    const int depth = header.bit_depth;
+    if (header.colour_type == PNG_COLOR_TYPE_GRAY) {
+      const uint16_t grey = KeySample(key->gray, depth);
+      bitmap->SetKey(ColourKey{grey, grey, grey});
+    } else {
+      bitmap->SetKey(ColourKey{KeySample(key->red, depth), KeySample(key->green, depth),
+                               KeySample(key->blue, depth)});
+    }
   }
-  return model;
-}
-
-// Every sample to 8 bits, grey and palette to three channels, tRNS to an
-// alpha channel, channels in blue, green, red (alpha) order.
-void AskForBgr8(png_structp png, const PngHeader& header) {
-  switch (header.colour_type) {
-    case PNG_COLOR_TYPE_PALETTE:
-      // With a tRNS this gives each entry's alpha too.
-      png_set_palette_to_rgb(png);
-      break;
-    case PNG_COLOR_TYPE_GRAY:
-      if (header.bit_depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-      // The key is matched at the file's own depth, before any stripping.
-      if (header.transparency) png_set_tRNS_to_alpha(png);
-      png_set_gray_to_rgb(png);
-      break;
-    case PNG_COLOR_TYPE_RGB:
-      if (header.transparency) png_set_tRNS_to_alpha(png);
-      break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-      png_set_gray_to_rgb(png);
-      break;
-    default:
-      break;
-  }
-  if (header.bit_depth == 16) png_set_strip_16(png);
-  png_set_bgr(png);
 }
 
 // Presents every row of the bitmap once per pass; an interlaced pass fills
-// only its own pixels, at their final places.
+// only its own pixels, at their final places (packed ones included).
 void ReadPasses(png_structp png, Bitmap* bitmap, int passes) {
   for (int pass = 0; pass < passes; ++pass) {
     for (int32_t y = 0; y < bitmap->height(); ++y) {
@@ -204,19 +169,18 @@ void ReadPasses(png_structp png, Bitmap* bitmap, int passes) {
   }
 }
 
-// Decodes the image data to its last row (what follows is never read).
-// False when libpng's rows would not be the size the bitmap was made for.
+// Decodes the image data to its last row (what follows is never read), as
+// stored but for the order of red and blue. False when libpng's rows would
+// not be the size the bitmap was made for.
 bool ReadImage(png_structp png, png_infop info, const PngHeader& header, Bitmap* bitmap) {
   // libpng only warns when, after the last row, the zlib check value fails
   // or stray bytes follow the stream; both mean damaged image data.
   png_set_benign_errors(png, 0);
-  AskForBgr8(png, header);
+  // Swaps 16-bit samples whole, each staying big-endian.
+  if ((header.colour_type & PNG_COLOR_MASK_COLOR) != 0) png_set_bgr(png);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) !=
-      size_t{header.width} * static_cast<size_t>(BytesPerPixel(bitmap->layout()))) {
-    return false;
-  }
+  if (png_get_rowbytes(png, info) != RowBytes(header.width, bitmap->layout())) return false;
   ReadPasses(png, bitmap, passes);
   return true;
 }
@@ -232,17 +196,15 @@ ReadEnd ReadPicture(png_structp png, png_infop info, PngReadContext* context,
   if (setjmp(png_jmpbuf(png)) != 0) return ReadEnd::kLibraryError;
   ReadHeader(png, info, context);
   const PngHeader& header = context->header;
-  const bool alpha = HasAlpha(header);
-  if (!PngReadFitsMemory(header.width, header.height, alpha, limits)) return ReadEnd::kTooLarge;
+  const PixelLayout layout = LayoutOf(header);
+  if (!PngReadFitsMemory(header.width, header.height, layout, limits)) return ReadEnd::kTooLarge;
   picture->metadata = ReadPngMetadata(png, info);
-  picture->coding.colour = ReadColourModel(png, info, header);
   picture->other_frames = OtherAnimationFrames(png, info);
   // PictureFitsMemory kept both sides within int32_t.
   picture->pixels = Bitmap::Create(static_cast<int32_t>(header.width),
-                                   static_cast<int32_t>(header.height),
-                                   alpha ? kBgra8 : kBgr8,
-                                   limits.pages);
+                                   static_cast<int32_t>(header.height), layout, limits.pages);
   if (picture->pixels.empty()) return ReadEnd::kNoMemory;
+  ReadColourChunks(png, info, header, &picture->pixels);
   return ReadImage(png, info, header, &picture->pixels) ? ReadEnd::kDone : ReadEnd::kOddRows;
 }
 
@@ -262,12 +224,11 @@ Result<Picture> DecodePng(const ByteSource& source, const Limits& limits) {
     return Result<Picture>(StatusCode::kUnknownFormat, "not a PNG file");
   }
   // Declared before the recovery point, like everything that outlives a jump.
-  PngHandlesPtr reader = CreatePngReader();
-  if (!reader) return Result<Picture>(StatusCode::kTooLarge, "PNG: out of memory");
   PngReadContext context;
   context.source = &source;
   context.ahead.resize(kReadAheadBytes);
-  KeepPngErrors(reader->png, &context.error);
+  PngHandlesPtr reader = CreatePngReader(&context.error);
+  if (!reader) return Result<Picture>(StatusCode::kTooLarge, "PNG: out of memory");
   Picture picture;
   switch (ReadPicture(reader->png, reader->info, &context, limits, &picture)) {
     case ReadEnd::kDone:

@@ -138,7 +138,7 @@ class PngSuiteTest(TempDirTestCase):
                     self.assertFalse(os.path.exists(output))
                 else:
                     self.assertEqual(result.returncode, 0, result.stderr)
-                    got = pixels(output)
+                    got = expected_rgb(output)
                     self.assertEqual(got[:2], (box[2] - box[0] + 1, box[3] - box[1] + 1))
                     self.assertEqual(got[2], crop(width, data, box))
                 os.remove(source)

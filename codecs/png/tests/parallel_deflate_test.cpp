@@ -48,8 +48,9 @@ struct RowsPicture {
     for (int32_t y = 0; y < view.height; ++y) {
       rows.push_back(0);
       for (int32_t x = 0; x < view.width; ++x) {
-        const Colour colour = view.ColourAt(x, y);
-        rows.insert(rows.end(), {RedOf(colour), GreenOf(colour), BlueOf(colour)});
+        const Rgba pixel = view.PixelAt(x, y);
+        rows.insert(rows.end(), {RedOf(pixel), GreenOf(pixel), BlueOf(pixel)});
+        if (view.layout.HasAlpha()) rows.push_back(AlphaOf(pixel));
       }
     }
     return rows;
@@ -111,7 +112,7 @@ void ExpectInflatesToTheRows(const RowsPicture& picture, size_t chunks) {
   EXPECT_EQ(inflated.data, picture.Expected());
 }
 
-// Any range of the data, whatever the pixel layout: a range may start and
+// Any range of the data, RGB or RGBA: a range may start and
 // end on a filter byte or inside a pixel, and a part of a larger bitmap
 // gives its own rows only.
 TEST(FilteredRowsTest, ReadsAnyRangeOfEitherLayout) {
@@ -137,42 +138,48 @@ TEST(FilteredRowsTest, ReadsAnyRangeOfEitherLayout) {
 }
 
 // Every layout reads any range as it reads the whole (what the whole holds
-// is checked by decoding the encoder's files): packed depths, where a
-// range starts inside a byte's pixels, and pixels of 1, 2 and 4 bytes.
+// is checked by decoding the encoder's files): packed depths of a part that
+// starts inside a byte, palette indices remapped, pixels of 1 to 8 bytes,
+// and rows converted to 8-bit RGB(A).
 TEST(FilteredRowsTest, EveryLayoutReadsAnyRangeAsTheWhole) {
-  using Kind = PngLayout::Kind;
-  auto layout = [](Kind kind, int depth, std::optional<uint32_t> key = std::nullopt) {
-    PngLayout l;
-    l.kind = kind;
-    l.bit_depth = depth;
-    l.key = key;
-    if (kind == Kind::kPalette) l.palette = {0xFF000000, 0, 0xFFABABAB, 0x80FFFFFF};
-    return l;
+  struct Case {
+    PixelLayout layout;
+    PngRows rows;
   };
-  const PngLayout layouts[] = {
-      layout(Kind::kRgba, 8),    layout(Kind::kGreyAlpha, 8), layout(Kind::kGrey, 8),
-      layout(Kind::kGrey, 1),    layout(Kind::kGrey, 2),      layout(Kind::kGrey, 4, 0x111111),
-      layout(Kind::kPalette, 1), layout(Kind::kPalette, 2),   layout(Kind::kPalette, 8),
-      layout(Kind::kRgb, 8, 0x010203),
+  const Case cases[] = {
+      {kBgr8, PngRows::kAsStored},       {kBgra8, PngRows::kAsStored},
+      {{Channels::kBgr, 16}, PngRows::kAsStored},       {{Channels::kBgra, 16}, PngRows::kAsStored},
+      {{Channels::kGreyAlpha, 8}, PngRows::kAsStored},  {{Channels::kGreyAlpha, 16}, PngRows::kAsStored},
+      {kGrey8, PngRows::kAsStored},      {{Channels::kGrey, 16}, PngRows::kAsStored},
+      {{Channels::kGrey, 1}, PngRows::kAsStored},       {{Channels::kGrey, 2}, PngRows::kAsStored},
+      {{Channels::kGrey, 4}, PngRows::kAsStored},       {{Channels::kPalette, 1}, PngRows::kAsStored},
+      {{Channels::kPalette, 2}, PngRows::kAsStored},    {{Channels::kPalette, 8}, PngRows::kAsStored},
+      {{Channels::kGrey, 2}, PngRows::kRgb8},           {{Channels::kPalette, 4}, PngRows::kRgba8},
+      {kBgra8, PngRows::kRgba8},
   };
-  for (const PixelLayout format : {kBgr8, kBgra8}) {
-    const RowsPicture picture(11, 4, 9, format);
-    const BitmapView view = picture.bitmap.View().Part({1, 1, 9, 3});
-    for (const PngLayout& l : layouts) {
-      SCOPED_TRACE(std::to_string(l.ColourType()) + "/" + std::to_string(l.bit_depth) +
-                   (format == kBgra8 ? ", 32-bit" : ", 24-bit"));
-      const FilteredRows rows(view, l);
-      EXPECT_EQ(rows.RowBytes(), 1 + (9 * static_cast<size_t>(l.BitsPerPixel()) + 7) / 8);
-      Bytes whole(rows.Size());
-      rows.Read(0, whole.size(), whole.data());
-      for (size_t offset = 0; offset < whole.size(); ++offset) {
-        for (size_t size = 1; offset + size <= whole.size(); ++size) {
-          Bytes out(size + 1, 0xCD);
-          rows.Read(offset, size, out.data());
-          ASSERT_TRUE(std::equal(out.begin(), out.end() - 1, whole.begin() + static_cast<ptrdiff_t>(offset)))
-              << "offset " << offset << ", size " << size;
-          ASSERT_EQ(out.back(), 0xCD) << "wrote past the range";
-        }
+  // Equal and hidden entries, so that indices are remapped.
+  const std::vector<Rgba> palette = {0xFF000000, 0, 0xFF000000, 0x80FFFFFF, 0x00ABCDEF};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.layout.channels)) + "/" +
+                 std::to_string(c.layout.depth) + ", rows " + std::to_string(static_cast<int>(c.rows)));
+    Bitmap bitmap = Bitmap::Create(11, 4, c.layout);
+    std::mt19937 random(9);
+    for (int32_t y = 0; y < 4; ++y) {
+      for (size_t i = 0; i < bitmap.stride(); ++i) bitmap.Row(y)[i] = static_cast<uint8_t>(random() % 3 == 0 ? 0 : random());
+    }
+    bitmap.SetPalette(palette);
+    const BitmapView view = bitmap.View().Part({1, 1, 9, 3});
+    const FilteredRows rows(view, c.rows);
+    EXPECT_EQ(rows.RowBytes(), 1 + (9 * static_cast<size_t>(rows.written().BitsPerPixel()) + 7) / 8);
+    Bytes whole(rows.Size());
+    rows.Read(0, whole.size(), whole.data());
+    for (size_t offset = 0; offset < whole.size(); ++offset) {
+      for (size_t size = 1; offset + size <= whole.size(); ++size) {
+        Bytes out(size + 1, 0xCD);
+        rows.Read(offset, size, out.data());
+        ASSERT_TRUE(std::equal(out.begin(), out.end() - 1, whole.begin() + static_cast<ptrdiff_t>(offset)))
+            << "offset " << offset << ", size " << size;
+        ASSERT_EQ(out.back(), 0xCD) << "wrote past the range";
       }
     }
   }

@@ -28,10 +28,9 @@ Result<Picture> Decode(const Bytes& bytes, const Limits& limits = {}) {
   return DecodePng(MemorySource(bytes), limits);
 }
 
-// The pixel bytes of a bitmap's rows, without the padding.
+// The stored bytes of a bitmap's rows, without the padding.
 std::vector<uint8_t> PixelBytes(const Bitmap& bitmap) {
-  const size_t row_bytes =
-      static_cast<size_t>(bitmap.width()) * static_cast<size_t>(BytesPerPixel(bitmap.layout()));
+  const size_t row_bytes = RowBytes(static_cast<uint32_t>(bitmap.width()), bitmap.layout());
   std::vector<uint8_t> bytes;
   for (int32_t y = 0; y < bitmap.height(); ++y) {
     bytes.insert(bytes.end(), bitmap.Row(y), bitmap.Row(y) + row_bytes);
@@ -39,12 +38,11 @@ std::vector<uint8_t> PixelBytes(const Bitmap& bitmap) {
   return bytes;
 }
 
-// Pixels the test chose come out as the rules say: every sample at 8 bits
-// (the high byte of 16), grey in all three channels, palettes looked up,
-// transparency as alpha, whether a channel or tRNS (an entry's alpha, the
-// key's pixels at 0, matched at the file's own depth); the colour model
-// says what the file held.
-TEST(PngDecoderTest, SamplesBecomeBlueGreenRedBytes) {
+// Pixels the test chose are held as the file stored them, red and blue
+// swapped: samples at their own depth (16 bits big-endian), palette entries
+// with their tRNS alpha, the grey or RGB tRNS as the key at the file's
+// depth (below 16 bits by the low bits libpng matches).
+TEST(PngDecoderTest, SamplesAreHeldAsStored) {
   for (const SampleCase& c : SampleCases()) {
     SCOPED_TRACE(c.name);
     const auto height = static_cast<uint32_t>(c.rows.size());
@@ -54,10 +52,11 @@ TEST(PngDecoderTest, SamplesBecomeBlueGreenRedBytes) {
     const Bitmap& bitmap = picture.value().pixels;
     EXPECT_EQ(bitmap.width(), 3);
     EXPECT_EQ(bitmap.height(), static_cast<int32_t>(height));
-    EXPECT_EQ(bitmap.layout(), c.format);
-    EXPECT_EQ(bitmap.stride(), BitmapStride(3, c.format));
+    EXPECT_EQ(bitmap.layout(), c.layout);
+    EXPECT_EQ(bitmap.stride(), BitmapStride(3, c.layout));
     EXPECT_EQ(PixelBytes(bitmap), c.pixels);
-    EXPECT_EQ(picture.value().coding.colour, c.model);
+    EXPECT_EQ(bitmap.palette(), c.palette);
+    EXPECT_EQ(bitmap.key(), c.key);
     EXPECT_TRUE(picture.value().warnings.empty());
   }
 }
@@ -76,23 +75,19 @@ Result<Picture> DecodeFile(const fs::path& file) {
   return Decode(testing::ReadFileBytes(file));
 }
 
-// Width, height and colour type from the IHDR, read by hand.
+// Width, height, depth and colour type from the IHDR, read by hand.
 struct SuiteHeader {
   int32_t width, height;
-  int colour_type;
-  bool transparency;  // a tRNS chunk
+  int bit_depth, colour_type;
 };
 SuiteHeader HeaderOf(const fs::path& file) {
   const Bytes bytes = testing::ReadFileBytes(file.string());
   auto get32 = [&](size_t at) { return static_cast<int32_t>(testing::Get32(bytes, at)); };
-  const std::vector<ChunkPlace> chunks = testing::ListChunks(bytes);
-  const bool transparency = std::any_of(chunks.begin(), chunks.end(),
-                                        [](const ChunkPlace& c) { return c.type == "tRNS"; });
-  return {get32(16), get32(20), bytes[25], transparency};
+  return {get32(16), get32(20), bytes[24], bytes[25]};
 }
 
 // Pixel values are compared with an independent decoder end to end; here
-// every good file loads at its own size and layout.
+// every good file loads at its own size, in its own colour type and depth.
 TEST(PngDecoderTest, EveryGoodSuiteFileLoads) {
   const std::vector<fs::path> files = SuiteFiles(false);
   ASSERT_GT(files.size(), 100u) << "PngSuite not found under " << PngSuite();
@@ -104,8 +99,11 @@ TEST(PngDecoderTest, EveryGoodSuiteFileLoads) {
     const SuiteHeader header = HeaderOf(file);
     EXPECT_EQ(bitmap.width(), header.width);
     EXPECT_EQ(bitmap.height(), header.height);
-    EXPECT_EQ(bitmap.layout(), (header.colour_type & 4) != 0 || header.transparency
-                                   ? kBgra8 : kBgr8);
+    constexpr Channels kChannels[] = {Channels::kGrey, Channels::kGrey, Channels::kBgr,
+                                      Channels::kPalette, Channels::kGreyAlpha, Channels::kGrey,
+                                      Channels::kBgra};
+    EXPECT_EQ(bitmap.layout(), (PixelLayout{kChannels[header.colour_type],
+                                            static_cast<uint8_t>(header.bit_depth)}));
   }
 }
 
@@ -309,7 +307,7 @@ TEST(PngDecoderTest, SidesBeyondAMillionPixelsLoad) {
   const Result<Picture> wide = Decode(MakePng(1000001, 1, 8, 0, row));
   ASSERT_TRUE(wide.ok()) << wide.status().cause();
   EXPECT_EQ(wide.value().pixels.width(), 1000001);
-  EXPECT_EQ(wide.value().pixels.Row(0)[3 * 1000000], 0x80);
+  EXPECT_EQ(wide.value().pixels.Row(0)[1000000], 0x80);
   Bytes rows;
   for (int y = 0; y < 1000001; ++y) rows.insert(rows.end(), {0, static_cast<uint8_t>(y)});
   const Result<Picture> tall = Decode(MakePng(1, 1000001, 8, 0, rows));
@@ -318,25 +316,30 @@ TEST(PngDecoderTest, SidesBeyondAMillionPixelsLoad) {
   EXPECT_EQ(tall.value().pixels.Row(1000000)[0], static_cast<uint8_t>(1000000));
 }
 
-// The check comes after the header, before any pixel memory: 24 bits a
-// pixel for colour types without alpha, 32 with.
+// The check comes after the header, before any pixel memory: the pixels
+// at the bits the file's layout holds, and libpng's two rows of the file's
+// bytes beside them.
 TEST(PngDecoderTest, SizesBeyondTheMemoryLimitAreRefused) {
   const NoisePicture picture = MakeNoisePicture();
   const uint64_t need24 = PictureMemoryNeed(picture.width, picture.height, 24);
-  // The limit holds the picture and libpng's two rows of up to 8 bytes a
-  // pixel.
-  const uint64_t rows24 = need24 + uint64_t{picture.width} * 16 + 256;
-  const Result<Picture> refused = Decode(picture.file, MemoryLimit(rows24 - 1));
+  const Result<Picture> refused = Decode(picture.file, MemoryLimit(need24));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.status().code(), StatusCode::kTooLarge);
   EXPECT_EQ(refused.status().cause(), "40 × 30 is beyond the memory limit");
-  EXPECT_FALSE(Decode(picture.file, MemoryLimit(need24)).ok());
-  EXPECT_TRUE(Decode(picture.file, MemoryLimit(rows24)).ok());
-
-  const Bytes rgba = MakePng(40, 30, 8, 6, Bytes(30 * (1 + 40 * 4), 0));
-  const uint64_t rows32 = PictureMemoryNeed(40, 30, 32) + 40 * 16 + 256;
-  EXPECT_EQ(Decode(rgba, MemoryLimit(rows32 - 1)).status().code(), StatusCode::kTooLarge);
-  EXPECT_TRUE(Decode(rgba, MemoryLimit(rows32)).ok());
+  // Each layout costs its own bits, to the byte: 1, 8 and 64 bits a pixel.
+  struct Size {
+    int bit_depth, colour_type, bits;
+  };
+  constexpr uint64_t kRows = 2 * (1 + 128);  // libpng's two rows beyond their samples
+  for (const Size size : {Size{1, 0, 1}, Size{8, 0, 8}, Size{16, 6, 64}}) {
+    SCOPED_TRACE(size.bits);
+    const uint64_t row = (40 * static_cast<uint64_t>(size.bits) + 7) / 8;
+    const uint64_t need = PictureMemoryNeed(40, 30, size.bits) + kRows + 2 * row;
+    const Bytes file = MakePng(40, 30, size.bit_depth, size.colour_type,
+                               Bytes(30 * (1 + row), 0));
+    EXPECT_EQ(Decode(file, MemoryLimit(need - 1)).status().code(), StatusCode::kTooLarge);
+    EXPECT_TRUE(Decode(file, MemoryLimit(need)).ok());
+  }
 
   // Headers that claim a million by a million pixels, and the format's
   // widest row, over a few bytes of data are refused before their pixels
@@ -346,7 +349,7 @@ TEST(PngDecoderTest, SizesBeyondTheMemoryLimitAreRefused) {
   EXPECT_EQ(huge.status().code(), StatusCode::kTooLarge);
   EXPECT_EQ(huge.status().cause(), "1000000 × 1000000 is beyond the memory limit");
   const Bytes widest = MakePng(0x7FFFFFFF, 1, 16, 6, Bytes(5, 0));
-  EXPECT_EQ(Decode(widest, MemoryLimit(PictureMemoryNeed(0x7FFFFFFF, 1, 32) * 2)).status().code(),
+  EXPECT_EQ(Decode(widest, MemoryLimit(PictureMemoryNeed(0x7FFFFFFF, 1, 64))).status().code(),
             StatusCode::kTooLarge);
 }
 

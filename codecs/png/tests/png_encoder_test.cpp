@@ -56,11 +56,10 @@ std::vector<uint8_t> ColourBytes(const BitmapView& view) {
 }
 
 // Encodes into a new file at `path` and commits it when the encode worked.
-Status EncodeTo(const std::string& path, const BitmapView& view, const PictureMetadata& metadata = {},
-                const ColourModel& model = {}) {
+Status EncodeTo(const std::string& path, const BitmapView& view, const PictureMetadata& metadata = {}) {
   testing::SinkFile file;
   if (!file.Open(path)) return Status(StatusCode::kWriteFailed, "cannot open " + path);
-  const Status status = EncodePng(view, metadata, model, file);
+  const Status status = EncodePng(view, metadata, file);
   if (status.ok() && !file.Commit()) return Status(StatusCode::kWriteFailed, "cannot commit");
   return status;
 }
@@ -206,7 +205,7 @@ TEST(PngEncoderTest, TheCallerCommitsAndAFailureKeepsTheExistingFile) {
   {
     testing::SinkFile file;
     ASSERT_TRUE(file.Open(path));
-    ASSERT_TRUE(EncodePng(small.View(), {}, {}, file).ok());
+    ASSERT_TRUE(EncodePng(small.View(), {}, file).ok());
     EXPECT_FALSE(std::filesystem::exists(path));
   }
   EXPECT_TRUE(folder.Names().empty());
@@ -216,7 +215,7 @@ TEST(PngEncoderTest, TheCallerCommitsAndAFailureKeepsTheExistingFile) {
   auto expect_refused = [&](const BitmapView& view, const std::string& cause) {
     testing::SinkFile file;
     ASSERT_TRUE(file.Open(path));
-    const Status status = EncodePng(view, {}, {}, file);
+    const Status status = EncodePng(view, {}, file);
     EXPECT_EQ(status.code(), StatusCode::kWriteFailed);
     EXPECT_EQ(status.cause(), cause);
   };

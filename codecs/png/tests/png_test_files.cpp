@@ -25,18 +25,6 @@ uint32_t CrcOf(const uint8_t* bytes, size_t size) {
   return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), bytes, static_cast<uInt>(size)));
 }
 
-ColourModel Model(ColourModel::Kind kind, uint8_t depth, bool alpha = false,
-                  std::optional<uint32_t> key = std::nullopt,
-                  std::vector<uint32_t> palette = {}) {
-  ColourModel model;
-  model.kind = kind;
-  model.bit_depth = depth;
-  model.alpha = alpha;
-  model.transparent_key = key;
-  model.palette = std::move(palette);
-  return model;
-}
-
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 }  // namespace
@@ -145,56 +133,50 @@ Bytes Scanlines(int bit_depth, const std::vector<std::vector<uint16_t>>& rows) {
 }
 
 const std::vector<SampleCase>& SampleCases() {
-  using Kind = ColourModel::Kind;
-  constexpr PixelLayout k24 = kBgr8;
-  constexpr PixelLayout k32 = kBgra8;
+  constexpr PixelLayout kBgr16{Channels::kBgr, 16};
+  constexpr PixelLayout kBgra16{Channels::kBgra, 16};
+  auto grey = [](uint8_t depth) { return PixelLayout{Channels::kGrey, depth}; };
+  auto grey_alpha = [](uint8_t depth) { return PixelLayout{Channels::kGreyAlpha, depth}; };
+  auto palette = [](uint8_t depth) { return PixelLayout{Channels::kPalette, depth}; };
+  auto key = [](uint16_t r, uint16_t g, uint16_t b) { return ColourKey{r, g, b}; };
   const Bytes grey_key = {0, 1};
   static const std::vector<SampleCase> cases = {
-      {"rgb8, two rows", 8, 2, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}}, {}, k24,
-       {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16}, Model(Kind::kRgb, 8), 2, 8},
-      {"rgb8 with tRNS: the key's pixels get alpha 0", 8, 2, {{1, 2, 3, 4, 5, 6, 1, 2, 4}},
-       {{"tRNS", {0, 1, 0, 2, 0, 3}}}, k32, {3, 2, 1, 0, 6, 5, 4, 255, 4, 2, 1, 255},
-       Model(Kind::kRgb, 8, true, 0x030201), 2, 8},
-      {"rgb16 keeps the high byte", 16, 2, {{0x01FF, 0x0280, 0x0301, 0xFF00, 0x80FF, 0x0001, 0, 0xFFFF, 0x7F80}}, {}, k24,
-       {3, 2, 1, 0, 0x80, 0xFF, 0x7F, 0xFF, 0}, Model(Kind::kRgb, 16), 2, 8},
-      {"rgb16 with tRNS, matched at 16 bits", 16, 2,
-       {{0x0100, 0x0200, 0x0300, 0x0100, 0x0200, 0x0301, 0, 0, 0}}, {{"tRNS", {1, 0, 2, 0, 3, 0}}}, k32,
-       {3, 2, 1, 0, 3, 2, 1, 255, 0, 0, 0, 255}, Model(Kind::kRgb, 16, true, 0x030201), 6, 8},
-      {"rgba8", 8, 6, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}, {}, k32,
-       {3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12}, Model(Kind::kRgb, 8, true), 6, 8},
-      {"rgba8, alpha 0, 1, 254, 255", 8, 6, {{9, 8, 7, 0, 9, 8, 7, 1, 9, 8, 7, 254}, {9, 8, 7, 255, 0, 0, 0, 0, 1, 1, 1, 1}}, {}, k32,
-       {7, 8, 9, 0, 7, 8, 9, 1, 7, 8, 9, 254, 7, 8, 9, 255, 0, 0, 0, 0, 1, 1, 1, 1}, Model(Kind::kRgb, 8, true), 6, 8},
-      {"rgba16", 16, 6, {{0x0102, 0x0304, 0x0506, 0x0708, 0xF0FF, 0xE0FF, 0xD0FF, 0xC0FF, 0, 0, 0, 0xFFFF}}, {}, k32,
-       {5, 3, 1, 7, 0xD0, 0xE0, 0xF0, 0xC0, 0, 0, 0, 0xFF}, Model(Kind::kRgb, 16, true), 6, 8},
-      {"grey1 with tRNS", 1, 0, {{1, 0, 1}}, {{"tRNS", grey_key}}, k32,
-       {255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255, 0}, Model(Kind::kGrey, 1, true, 0xFFFFFF), 0, 1},
-      {"grey2 with tRNS", 2, 0, {{1, 2, 3}}, {{"tRNS", grey_key}}, k32,
-       {85, 85, 85, 0, 170, 170, 170, 255, 255, 255, 255, 255}, Model(Kind::kGrey, 2, true, 0x555555), 0, 2},
-      {"grey4", 4, 0, {{1, 8, 15}}, {}, k24, {17, 17, 17, 136, 136, 136, 255, 255, 255}, Model(Kind::kGrey, 4), 0, 4},
-      {"grey8 with tRNS", 8, 0, {{0, 128, 255}}, {{"tRNS", {0, 128}}}, k32,
-       {0, 0, 0, 255, 128, 128, 128, 0, 255, 255, 255, 255}, Model(Kind::kGrey, 8, true, 0x808080), 0, 8},
-      {"grey4 with a tRNS key past the depth, matched by its low bits", 4, 0, {{0, 7, 15}}, {{"tRNS", {0, 16}}}, k32,
-       {0, 0, 0, 0, 119, 119, 119, 255, 255, 255, 255, 255}, Model(Kind::kGrey, 4, true, 0), 0, 4},
-      {"grey16", 16, 0, {{0x12FF, 0x8000, 0xFF01}}, {}, k24, {0x12, 0x12, 0x12, 0x80, 0x80, 0x80, 0xFF, 0xFF, 0xFF},
-       Model(Kind::kGrey, 16), 0, 8},
-      {"grey16 with tRNS, matched at 16 bits", 16, 0, {{0x8000, 0x8001, 0x80FF}}, {{"tRNS", {0x80, 0}}}, k32,
-       {0x80, 0x80, 0x80, 0, 0x80, 0x80, 0x80, 255, 0x80, 0x80, 0x80, 255}, Model(Kind::kGrey, 16, true, 0x808080), 4, 8},
-      {"grey alpha8", 8, 4, {{10, 200, 20, 0, 30, 255}}, {}, k32,
-       {10, 10, 10, 200, 20, 20, 20, 0, 30, 30, 30, 255}, Model(Kind::kGrey, 8, true), 4, 8},
-      {"grey alpha16", 16, 4, {{0x0AFF, 0xC801, 0x14FF, 0x00FF, 0xFFFF, 0xFF00}}, {}, k32,
-       {10, 10, 10, 200, 20, 20, 20, 0, 255, 255, 255, 255}, Model(Kind::kGrey, 16, true), 4, 8},
+      {"rgb8, two rows", 8, 2, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}}, {}, kBgr8,
+       {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16}, {}, std::nullopt},
+      {"rgb8 with tRNS", 8, 2, {{1, 2, 3, 4, 5, 6, 1, 2, 4}}, {{"tRNS", {0, 1, 0, 2, 0, 3}}}, kBgr8,
+       {3, 2, 1, 6, 5, 4, 4, 2, 1}, {}, key(1, 2, 3)},
+      {"rgb8 with a tRNS key past 8 bits, matched by its low byte", 8, 2, {{1, 2, 3, 1, 2, 3, 0, 0, 0}},
+       {{"tRNS", {1, 1, 0, 2, 0, 3}}}, kBgr8, {3, 2, 1, 3, 2, 1, 0, 0, 0}, {}, key(1, 2, 3)},
+      {"rgb16, samples big-endian", 16, 2, {{0x01FF, 0x0280, 0x0301, 0xFF00, 0x80FF, 0x0001, 0, 0xFFFF, 0x7F80}}, {}, kBgr16,
+       {3, 1, 2, 0x80, 1, 0xFF, 0, 1, 0x80, 0xFF, 0xFF, 0, 0x7F, 0x80, 0xFF, 0xFF, 0, 0}, {}, std::nullopt},
+      {"rgb16 with tRNS", 16, 2, {{0x0100, 0x0200, 0x0300, 0x0100, 0x0200, 0x0301, 0, 0, 0}},
+       {{"tRNS", {1, 0, 2, 0, 3, 0}}}, kBgr16,
+       {3, 0, 2, 0, 1, 0, 3, 1, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0}, {}, key(0x0100, 0x0200, 0x0300)},
+      {"rgba8, alpha 0, 1, 254, 255", 8, 6, {{9, 8, 7, 0, 9, 8, 7, 1, 9, 8, 7, 254}, {9, 8, 7, 255, 0, 0, 0, 0, 1, 1, 1, 1}}, {}, kBgra8,
+       {7, 8, 9, 0, 7, 8, 9, 1, 7, 8, 9, 254, 7, 8, 9, 255, 0, 0, 0, 0, 1, 1, 1, 1}, {}, std::nullopt},
+      {"rgba16", 16, 6, {{0x0102, 0x0304, 0x0506, 0x0708, 0xF0FF, 0xE0FF, 0xD0FF, 0xC0FF, 0, 0, 0, 0xFFFF}}, {}, kBgra16,
+       {5, 6, 3, 4, 1, 2, 7, 8, 0xD0, 0xFF, 0xE0, 0xFF, 0xF0, 0xFF, 0xC0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}, {}, std::nullopt},
+      {"grey1 with tRNS", 1, 0, {{1, 0, 1}}, {{"tRNS", grey_key}}, grey(1), {0xA0}, {}, key(1, 1, 1)},
+      {"grey2 with tRNS", 2, 0, {{1, 2, 3}}, {{"tRNS", grey_key}}, grey(2), {0x6C}, {}, key(1, 1, 1)},
+      {"grey4, two rows", 4, 0, {{1, 8, 15}, {0, 2, 4}}, {}, grey(4), {0x18, 0xF0, 0x02, 0x40}, {}, std::nullopt},
+      {"grey8 with tRNS", 8, 0, {{0, 128, 255}}, {{"tRNS", {0, 128}}}, kGrey8, {0, 128, 255}, {}, key(128, 128, 128)},
+      {"grey4 with a tRNS key past the depth, matched by its low bits", 4, 0, {{0, 7, 15}}, {{"tRNS", {0, 16}}}, grey(4),
+       {0x07, 0xF0}, {}, key(0, 0, 0)},
+      {"grey16 with tRNS", 16, 0, {{0x8000, 0x8001, 0x80FF}}, {{"tRNS", {0x80, 0}}}, grey(16),
+       {0x80, 0, 0x80, 1, 0x80, 0xFF}, {}, key(0x8000, 0x8000, 0x8000)},
+      {"grey alpha8", 8, 4, {{10, 200, 20, 0, 30, 255}}, {}, grey_alpha(8), {10, 200, 20, 0, 30, 255}, {}, std::nullopt},
+      {"grey alpha16", 16, 4, {{0x0AFF, 0xC801, 0x14FF, 0x00FF, 0xFFFF, 0xFF00}}, {}, grey_alpha(16),
+       {0x0A, 0xFF, 0xC8, 1, 0x14, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0}, {}, std::nullopt},
       {"palette8 with tRNS", 8, 3, {{2, 0, 1}},
-       {{"PLTE", {255, 0, 0, 0, 255, 0, 0, 0, 255}}, {"tRNS", {0, 128}}}, k32,
-       {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 128},
-       Model(Kind::kPalette, 8, true, std::nullopt, {0x000000FF, 0x8000FF00, 0xFFFF0000}), 3, 8},
-      {"palette1", 1, 3, {{1, 0, 1}}, {{"PLTE", {10, 20, 30, 40, 50, 60}}}, k24,
-       {60, 50, 40, 30, 20, 10, 60, 50, 40}, Model(Kind::kPalette, 1, false, std::nullopt, {0xFF1E140A, 0xFF3C3228}), 3, 1},
+       {{"PLTE", {255, 0, 0, 0, 255, 0, 0, 0, 255}}, {"tRNS", {0, 128}}}, palette(8), {2, 0, 1},
+       {0x000000FF, 0x8000FF00, 0xFFFF0000}, std::nullopt},
+      {"palette1", 1, 3, {{1, 0, 1}}, {{"PLTE", {10, 20, 30, 40, 50, 60}}}, palette(1), {0xA0},
+       {0xFF1E140A, 0xFF3C3228}, std::nullopt},
       {"palette2 with tRNS", 2, 3, {{3, 1, 2}},
-       {{"PLTE", {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 5, 6}}, {"tRNS", {0, 0, 0, 0}}}, k32,
-       {6, 5, 4, 0, 2, 2, 2, 0, 3, 3, 3, 0},
-       Model(Kind::kPalette, 2, true, std::nullopt, {0x00010101, 0x00020202, 0x00030303, 0x00060504}), 3, 2},
-      {"palette4", 4, 3, {{0, 1, 1}}, {{"PLTE", {9, 8, 7, 1, 2, 3}}}, k24, {7, 8, 9, 3, 2, 1, 3, 2, 1},
-       Model(Kind::kPalette, 4, false, std::nullopt, {0xFF070809, 0xFF030201}), 3, 4},
+       {{"PLTE", {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 5, 6}}, {"tRNS", {0, 0, 0, 0}}}, palette(2), {0xD8},
+       {0x00010101, 0x00020202, 0x00030303, 0x00060504}, std::nullopt},
+      {"palette4, an index past PLTE", 4, 3, {{0, 1, 5}}, {{"PLTE", {9, 8, 7, 1, 2, 3}}}, palette(4), {0x01, 0x50},
+       {0xFF070809, 0xFF030201}, std::nullopt},
   };
   return cases;
 }

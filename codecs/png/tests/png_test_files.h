@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/bitmap.h"
-#include "core/source_coding.h"
 #include "tests/support/test_files.h"
 
 namespace wt::testing {
@@ -60,16 +59,14 @@ struct SampleCase {
   int colour_type;
   std::vector<std::vector<uint16_t>> rows;  // three pixels a row
   std::vector<PngChunk> extra;
-  PixelLayout format;
-  std::vector<uint8_t> pixels;  // blue, green, red (, alpha), top row first
-  ColourModel model;            // what the file held
-  int written_type;             // the colour type and depth the encoder
-  int written_depth;            // writes the picture in from that model
+  PixelLayout layout;            // what the decoder holds the pixels in
+  std::vector<uint8_t> pixels;   // the stored bytes of each row, top row first
+  std::vector<Rgba> palette;
+  std::optional<ColourKey> key;
 };
 
 // Pictures of every colour type and depth, with the transparency each can
-// have, three pixels wide: what the decoder must make of them, and what the
-// encoder writes them as from the model the decoder gave.
+// have, three pixels wide, and what the decoder must make of them.
 const std::vector<SampleCase>& SampleCases();
 
 }  // namespace wt::testing

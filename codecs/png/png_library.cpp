@@ -1,8 +1,9 @@
-#include "codecs/png/png_handles.h"
+#include "codecs/png/png_library.h"
 
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <new>
 
 #include "core/picture_metadata.h"
@@ -11,7 +12,7 @@ namespace wt {
 namespace {
 
 // libpng's own defaults stop at 1,000,000 pixels a side; the format's limit
-// is 2^31 - 1, and the memory limit (PngDecodeFitsMemory) does the rest.
+// is 2^31 - 1, and the memory limit (PngReadFitsMemory) does the rest.
 constexpr png_uint_32 kMaxSide = PNG_UINT_31_MAX;
 
 // The largest chunk libpng may take in one allocation: an iCCP chunk holding
@@ -28,12 +29,19 @@ constexpr char kReadAncillaryChunks[] = "cHRM\0eXIf\0gAMA\0iCCP\0pHYs\0sRGB";
 constexpr int kReadAncillaryChunkCount = sizeof kReadAncillaryChunks / 5;
 static_assert(sizeof kReadAncillaryChunks % 5 == 0);
 
-// The user never sees libpng's texts; a failure reaches them as the load's or
-// the save's own message.
-[[noreturn]] void JumpOnError(png_structp png, png_const_charp) {
+[[noreturn]] void KeepTextAndJump(png_structp png, png_const_charp message) {
+  auto* error = static_cast<PngErrorText*>(png_get_error_ptr(png));
+  std::snprintf(error->text, sizeof error->text, "%s",
+                message != nullptr && message[0] != '\0' ? message : "unknown error");
   png_longjmp(png, 1);
 }
-void IgnoreWarning(png_structp, png_const_charp) {}
+
+void DropWarning(png_structp, png_const_charp) {}
+
+// libpng's row as read and the row before it, each a filter byte and the
+// file's samples, with the few bytes libpng pads each with.
+constexpr uint64_t kLibpngRows = 2;
+constexpr uint64_t kLibpngRowPadding = 128;
 
 // Every ancillary chunk not in kReadAncillaryChunks, unknown ones included,
 // is skipped unread: its bytes are read past in small pieces and never
@@ -49,6 +57,10 @@ bool SkipUnreadChunks(png_structp png) {
 
 }  // namespace
 
+std::string PngCause(const PngErrorText& error) {
+  return std::string("PNG: ") + (error.empty() ? "unknown error" : error.text);
+}
+
 void PngHandlesDeleter::operator()(PngHandles* handles) const {
   if (handles == nullptr) return;
   if (handles->writing) {
@@ -59,11 +71,11 @@ void PngHandlesDeleter::operator()(PngHandles* handles) const {
   delete handles;
 }
 
-PngHandlesPtr CreatePngReader() {
+PngHandlesPtr CreatePngReader(PngErrorText* error) {
   PngHandlesPtr handles(new (std::nothrow) PngHandles);
   if (!handles) return nullptr;
-  handles->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr,
-                                        JumpOnError, IgnoreWarning);
+  handles->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, error,
+                                        KeepTextAndJump, DropWarning);
   if (handles->png == nullptr) return nullptr;
   handles->info = png_create_info_struct(handles->png);
   if (handles->info == nullptr) return nullptr;
@@ -73,17 +85,26 @@ PngHandlesPtr CreatePngReader() {
   return handles;
 }
 
-PngHandlesPtr CreatePngWriter() {
+PngHandlesPtr CreatePngWriter(PngErrorText* error) {
   PngHandlesPtr handles(new (std::nothrow) PngHandles);
   if (!handles) return nullptr;
   handles->writing = true;
-  handles->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr,
-                                         JumpOnError, IgnoreWarning);
+  handles->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error,
+                                         KeepTextAndJump, DropWarning);
   if (handles->png == nullptr) return nullptr;
   handles->info = png_create_info_struct(handles->png);
   if (handles->info == nullptr) return nullptr;
   png_set_user_limits(handles->png, kMaxSide, kMaxSide);
   return handles;
+}
+
+bool PngReadFitsMemory(uint32_t width, uint32_t height, PixelLayout layout, const Limits& limits) {
+  if (!PictureFitsMemory(width, height, layout.BitsPerPixel(), limits)) return false;
+  // Neither sum can overflow: the need is at most the limit, and a row of
+  // width below 2^32 holds at most 2^35 bytes.
+  const uint64_t need = PictureMemoryNeed(width, height, layout.BitsPerPixel()) +
+                        kLibpngRows * (1 + RowBytes(width, layout) + kLibpngRowPadding);
+  return need <= limits.pixel_memory;
 }
 
 }  // namespace wt
