@@ -1,8 +1,10 @@
 // The four scans of the box search, for any pixel test: a value type with
 // `kBytes` (bytes per pixel), `bool IsMargin(const uint8_t* pixel)` and
 // optionally `bool IsMarginBlock(const uint8_t* pixels)` (true only when
-// all kBlockPixels pixels from there are margin). In a header so that the
-// benchmark can set other tests against the rule's.
+// all kBlockPixels pixels from there are margin); or, for pixels smaller
+// than a byte, one with `int32_t FirstContent(const uint8_t* row, from, to,
+// step)` that reads a row itself. In a header so that the benchmark can set
+// other tests against the rule's.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +30,15 @@ struct Pixels {
   // none. Whole blocks of margin are passed over in one test each.
   int32_t FirstContent(int32_t y, int32_t from, int32_t to, int32_t step) const {
     const uint8_t* row = view.Row(y);
+    if constexpr (requires { test.FirstContent(row, from, to, step); }) {
+      return test.FirstContent(row, from, to, step);
+    } else {
+      return ByPixel(row, from, to, step);
+    }
+  }
+
+ private:
+  int32_t ByPixel(const uint8_t* row, int32_t from, int32_t to, int32_t step) const {
     int32_t x = from;
     if constexpr (requires { test.IsMarginBlock(row); }) {
       while ((to - x) * step >= kBlockPixels) {
