@@ -202,6 +202,7 @@ struct ByteTable {
           ChannelRange{static_cast<uint8_t>(first), static_cast<uint8_t>(last - first)}});
     }
   }
+  static int32_t StripScale() { return 3; }
   bool IsMargin(const uint8_t* pixel) const { return margin[*pixel]; }
   bool IsMarginBlock(const uint8_t* pixels) const {
     if (one_run) {
@@ -343,6 +344,8 @@ class PackedPixels {
     // word is margin when it repeats it. Several: byte by byte. None: never.
     word_kind_ = all_margin_values == 1 ? kPattern : all_margin_values == 0 ? kNever : kBytes;
   }
+
+  int32_t StripScale() const { return 3 * per_byte_; }
 
   // The first pixel of the row that is not margin, from `from` towards `to`
   // (excluded) in steps of `step` (1 or -1), or `to`.

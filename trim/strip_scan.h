@@ -64,8 +64,20 @@ struct Pixels {
 constexpr int32_t kFirstStripColumns = 64;
 constexpr int32_t kMaxStripColumns = 2048;
 
-inline int32_t NextStripColumns(int32_t columns) {
-  return columns < kMaxStripColumns ? columns * 2 : columns;
+// Pixels smaller than blue, green, red read strips as many bytes wide as
+// theirs (a test's `StripScale()`: pixels of it a pixel of those), since a
+// strip's cost is the cache lines it touches.
+template <class Test>
+int32_t StripScale(const Test& test) {
+  if constexpr (requires { test.StripScale(); }) {
+    return test.StripScale();
+  } else {
+    return 1;
+  }
+}
+
+inline int32_t NextStripColumns(int32_t columns, int32_t max_columns) {
+  return columns < max_columns ? columns * 2 : columns;
 }
 
 // The first column, from the left (step 1) or from the right (step -1),
@@ -75,8 +87,10 @@ int32_t FirstContentColumn(const Pixels<Test>& pixels, int32_t step) {
   const int32_t last_column = pixels.view.width - 1;
   const int32_t last_row = pixels.view.height - 1;
   const int32_t edge = step > 0 ? last_column : 0;
-  int32_t columns = kFirstStripColumns;
-  for (int32_t near = step > 0 ? 0 : last_column;; columns = NextStripColumns(columns)) {
+  const int32_t scale = StripScale(pixels.test);
+  const int32_t max_columns = kMaxStripColumns * scale;
+  int32_t columns = kFirstStripColumns * scale;
+  for (int32_t near = step > 0 ? 0 : last_column;; columns = NextStripColumns(columns, max_columns)) {
     const int32_t beyond_near = (edge - near) * step;  // columns after `near`
     const int32_t far = beyond_near < columns ? edge : near + step * (columns - 1);
     int32_t found = -1;

@@ -14,6 +14,7 @@
 
 #include "core/pixel_rows.h"
 #include "trim/margin_rule.h"
+#include "trim/tests/test_pictures.h"
 #include "trim/trim_box.h"
 
 namespace wt {
@@ -38,24 +39,6 @@ const char* Name(PixelLayout layout) {
   return "?";
 }
 
-// Stores sample `index` of a row (every channel of every pixel before it
-// counted) at the layout's depth, leaving the other bits as they are.
-void SetSample(uint8_t* row, size_t index, int depth, unsigned value) {
-  if (depth == 16) {
-    row[2 * index] = static_cast<uint8_t>(value >> 8);
-    row[2 * index + 1] = static_cast<uint8_t>(value);
-    return;
-  }
-  if (depth == 8) {
-    row[index] = static_cast<uint8_t>(value);
-    return;
-  }
-  const size_t bit = index * static_cast<size_t>(depth);
-  const unsigned shift = 8 - static_cast<unsigned>(depth) - static_cast<unsigned>(bit % 8);
-  const unsigned mask = ((1u << depth) - 1) << shift;
-  row[bit / 8] = static_cast<uint8_t>((row[bit / 8] & ~mask) | ((value << shift) & mask));
-}
-
 class Pictures {
  public:
   explicit Pictures(unsigned seed) : random_(seed) {}
@@ -73,7 +56,6 @@ class Pictures {
     if ((layout.channels == Channels::kGrey || layout.channels == Channels::kBgr) && Pick(3) == 0) {
       b.SetKey(MakeKey(margin[Pick(2)]));
     }
-    const int channels = layout.ChannelCount();
     const int specks = Pick(4);
     for (int32_t y = 0; y < h; ++y) {
       uint8_t* row = b.Row(y);
@@ -81,10 +63,7 @@ class Pictures {
       for (size_t i = 0; i < b.stride(); ++i) row[i] = static_cast<uint8_t>(random_());
       for (int32_t x = 0; x < w; ++x) {
         const bool speck = Pick(w * h) < specks;
-        const std::vector<unsigned> pixel = speck ? Samples(false) : margin[Pick(8) == 0];
-        for (int c = 0; c < channels; ++c) {
-          SetSample(row, static_cast<size_t>(x) * channels + c, layout.depth, pixel[c]);
-        }
+        test::PutSamples(b, x, y, speck ? Samples(false) : margin[Pick(8) == 0]);
       }
     }
     return b;
