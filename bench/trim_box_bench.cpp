@@ -11,6 +11,11 @@
 // default rule in the same run (see below): "vs_today" and "vs_default" are
 // the rule's time over theirs.
 //
+// BM_LayoutVsBgr8 searches a 600-dpi letter page (5100 × 6600, one-inch
+// white margins round a block of text) held as 8-bit grey, 1-bit grey,
+// 8-bit palette or 16-bit grey, against the same page as 8-bit blue, green,
+// red in the same run: "vs_bgr8" is the layout's time over that one's.
+//
 //   build/bench/trim_box_bench
 //   build/bench/trim_box_bench --benchmark_filter=RuleVsToday --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
@@ -238,6 +243,88 @@ BENCHMARK(BM_RuleVsToday)
     ->Args({32, kGreyTolerance16})
     ->Args({32, kTransparent})
     ->Args({32, kDefaultOverTransparent})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+constexpr int32_t kPageWidth = 5100, kPageHeight = 6600, kPageMargin = 600;
+
+// Whether the page's pixel is ink: sparse dots and strokes inside the
+// margins, so that each scan stops at the text's edge.
+bool Ink(int32_t x, int32_t y) {
+  if (x < kPageMargin || x >= kPageWidth - kPageMargin || y < kPageMargin ||
+      y >= kPageHeight - kPageMargin) {
+    return false;
+  }
+  return (x * 13 + y * 7) % 29 == 0;
+}
+
+// The page in a layout whose samples are one value a pixel (grey or a
+// palette index): `paper` and `ink` at the layout's depth.
+Bitmap Page(PixelLayout layout, unsigned paper, unsigned ink) {
+  Bitmap b = Bitmap::Create(kPageWidth, kPageHeight, layout);
+  if (layout.channels == Channels::kPalette) b.SetPalette({0xFFFFFFFF, 0xFF000000});
+  const int depth = layout.depth;
+  for (int32_t y = 0; y < kPageHeight; ++y) {
+    uint8_t* row = b.Row(y);
+    for (int32_t x = 0; x < kPageWidth; ++x) {
+      const unsigned v = Ink(x, y) ? ink : paper;
+      if (depth == 8) {
+        row[x] = static_cast<uint8_t>(v);
+      } else if (depth == 16) {
+        row[2 * x] = static_cast<uint8_t>(v >> 8), row[2 * x + 1] = static_cast<uint8_t>(v);
+      } else {
+        const unsigned bit = static_cast<unsigned>(x) * depth;
+        const unsigned shift = 8 - depth - bit % 8;
+        row[bit / 8] = static_cast<uint8_t>((row[bit / 8] & ~(((1u << depth) - 1) << shift)) |
+                                            (v << shift));
+      }
+    }
+  }
+  return b;
+}
+
+enum PageLayout : int { kGrey8Page, kGrey1Page, kPalette8Page, kGrey16Page };
+
+Bitmap PageIn(PageLayout c) {
+  switch (c) {
+    case kGrey8Page: return Page({Channels::kGrey, 8}, 255, 0);
+    case kGrey1Page: return Page({Channels::kGrey, 1}, 1, 0);
+    case kPalette8Page: return Page({Channels::kPalette, 8}, 0, 1);
+    case kGrey16Page: return Page({Channels::kGrey, 16}, 0xFFFF, 0);
+  }
+  return {};
+}
+
+void BM_LayoutVsBgr8(benchmark::State& state) {
+  Bitmap bgr_page = Bitmap::Create(kPageWidth, kPageHeight, kBgr8);
+  for (int32_t y = 0; y < kPageHeight; ++y) {
+    for (int32_t x = 0; x < kPageWidth; ++x) {
+      std::memset(bgr_page.Row(y) + 3 * static_cast<size_t>(x), Ink(x, y) ? 0 : 255, 3);
+    }
+  }
+  const Bitmap page = PageIn(static_cast<PageLayout>(state.range(0)));
+  const BitmapView bgr_view = bgr_page.View(), view = page.View();
+  if (FindTrimBox(view) != FindTrimBox(bgr_view) || !FindTrimBox(view)) {
+    state.SkipWithError("the layout's box differs from the BGR8 page's");
+    return;
+  }
+  double bgr_seconds = 0, layout_seconds = 0;
+  for (auto _ : state) {
+    bgr_seconds += Seconds([&] { return FindTrimBox(bgr_view); });
+    const double seconds = Seconds([&] { return FindTrimBox(view); });
+    layout_seconds += seconds;
+    state.SetIterationTime(seconds);
+  }
+  state.counters["vs_bgr8"] = layout_seconds / bgr_seconds;
+  state.counters["bgr8_ms"] = bgr_seconds * 1e3 / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(BM_LayoutVsBgr8)
+    ->ArgNames({"page"})
+    ->Arg(kGrey8Page)
+    ->Arg(kGrey1Page)
+    ->Arg(kPalette8Page)
+    ->Arg(kGrey16Page)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

@@ -1,7 +1,6 @@
 #include "trim/near_white_hint.h"
 
 #include <algorithm>
-#include <cstddef>
 
 #include "core/compositing.h"
 
@@ -10,17 +9,19 @@ namespace {
 
 // How far a pixel, shown over white, is from white: its largest channel
 // difference.
-uint8_t DistanceFromWhite(const uint8_t* pixel, PixelLayout format) {
-  const Colour shown = format == kBgra8 ? CompositeOver(pixel, kWhite)
-                                                      : MakeColour(pixel[2], pixel[1], pixel[0]);
+uint8_t DistanceFromWhite(Rgba pixel) {
+  const uint8_t bgra[4] = {BlueOf(pixel), GreenOf(pixel), RedOf(pixel), AlphaOf(pixel)};
+  const Colour shown = CompositeOver(bgra, kWhite);
   return static_cast<uint8_t>(255 - std::min({RedOf(shown), GreenOf(shown), BlueOf(shown)}));
 }
 
-// The largest distance from white along `count` pixels `step` bytes apart.
-uint8_t FurthestFromWhite(const uint8_t* first, int32_t count, size_t step, PixelLayout format) {
+// The largest distance from white along `count` pixels from (x, y), each
+// (dx, dy) from the last.
+uint8_t FurthestFromWhite(const BitmapView& picture, int32_t x, int32_t y, int32_t dx, int32_t dy,
+                          int32_t count) {
   uint8_t furthest = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    furthest = std::max(furthest, DistanceFromWhite(first + static_cast<size_t>(i) * step, format));
+  for (int32_t i = 0; i < count; ++i, x += dx, y += dy) {
+    furthest = std::max(furthest, DistanceFromWhite(picture.PixelAt(x, y)));
   }
   return furthest;
 }
@@ -29,14 +30,13 @@ uint8_t FurthestFromWhite(const uint8_t* first, int32_t count, size_t step, Pixe
 
 std::optional<uint8_t> NearWhiteTolerance(const BitmapView& picture) {
   if (picture.pixels == nullptr || picture.width <= 0 || picture.height <= 0) return std::nullopt;
-  const size_t pixel = static_cast<size_t>(picture.bytes_per_pixel());
-  const uint8_t* last_column = picture.Row(0) + static_cast<size_t>(picture.width - 1) * pixel;
+  const int32_t w = picture.width, h = picture.height;
   // A side is trimmed once the tolerance reaches its furthest pixel.
   const uint8_t sides[] = {
-      FurthestFromWhite(picture.Row(0), picture.width, pixel, picture.layout),
-      FurthestFromWhite(picture.Row(picture.height - 1), picture.width, pixel, picture.layout),
-      FurthestFromWhite(picture.Row(0), picture.height, picture.stride, picture.layout),
-      FurthestFromWhite(last_column, picture.height, picture.stride, picture.layout),
+      FurthestFromWhite(picture, 0, 0, 1, 0, w),
+      FurthestFromWhite(picture, 0, h - 1, 1, 0, w),
+      FurthestFromWhite(picture, 0, 0, 0, 1, h),
+      FurthestFromWhite(picture, w - 1, 0, 0, 1, h),
   };
   const uint8_t furthest = *std::max_element(std::begin(sides), std::end(sides));
   const uint8_t nearest = *std::min_element(std::begin(sides), std::end(sides));

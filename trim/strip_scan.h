@@ -1,8 +1,10 @@
 // The four scans of the box search, for any pixel test: a value type with
 // `kBytes` (bytes per pixel), `bool IsMargin(const uint8_t* pixel)` and
 // optionally `bool IsMarginBlock(const uint8_t* pixels)` (true only when
-// all kBlockPixels pixels from there are margin). In a header so that the
-// benchmark can set other tests against the rule's.
+// all kBlockPixels pixels from there are margin); or, for pixels smaller
+// than a byte, one with `int32_t FirstContent(const uint8_t* row, from, to,
+// step)` that reads a row itself. In a header so that the benchmark can set
+// other tests against the rule's.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +30,15 @@ struct Pixels {
   // none. Whole blocks of margin are passed over in one test each.
   int32_t FirstContent(int32_t y, int32_t from, int32_t to, int32_t step) const {
     const uint8_t* row = view.Row(y);
+    if constexpr (requires { test.FirstContent(row, from, to, step); }) {
+      return test.FirstContent(row, from, to, step);
+    } else {
+      return ByPixel(row, from, to, step);
+    }
+  }
+
+ private:
+  int32_t ByPixel(const uint8_t* row, int32_t from, int32_t to, int32_t step) const {
     int32_t x = from;
     if constexpr (requires { test.IsMarginBlock(row); }) {
       while ((to - x) * step >= kBlockPixels) {
@@ -53,8 +64,20 @@ struct Pixels {
 constexpr int32_t kFirstStripColumns = 64;
 constexpr int32_t kMaxStripColumns = 2048;
 
-inline int32_t NextStripColumns(int32_t columns) {
-  return columns < kMaxStripColumns ? columns * 2 : columns;
+// Pixels smaller than blue, green, red read strips as many bytes wide as
+// theirs (a test's `StripScale()`: pixels of it a pixel of those), since a
+// strip's cost is the cache lines it touches.
+template <class Test>
+int32_t StripScale(const Test& test) {
+  if constexpr (requires { test.StripScale(); }) {
+    return test.StripScale();
+  } else {
+    return 1;
+  }
+}
+
+inline int32_t NextStripColumns(int32_t columns, int32_t max_columns) {
+  return columns < max_columns ? columns * 2 : columns;
 }
 
 // The first column, from the left (step 1) or from the right (step -1),
@@ -64,8 +87,10 @@ int32_t FirstContentColumn(const Pixels<Test>& pixels, int32_t step) {
   const int32_t last_column = pixels.view.width - 1;
   const int32_t last_row = pixels.view.height - 1;
   const int32_t edge = step > 0 ? last_column : 0;
-  int32_t columns = kFirstStripColumns;
-  for (int32_t near = step > 0 ? 0 : last_column;; columns = NextStripColumns(columns)) {
+  const int32_t scale = StripScale(pixels.test);
+  const int32_t max_columns = kMaxStripColumns * scale;
+  int32_t columns = kFirstStripColumns * scale;
+  for (int32_t near = step > 0 ? 0 : last_column;; columns = NextStripColumns(columns, max_columns)) {
     const int32_t beyond_near = (edge - near) * step;  // columns after `near`
     const int32_t far = beyond_near < columns ? edge : near + step * (columns - 1);
     int32_t found = -1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "trim/tests/test_pictures.h"
@@ -93,6 +94,41 @@ TEST(AutoBackgroundTest, TransparentCorners) {
     EXPECT_EQ(AutoMarginRule(WithCorners(c.corners, kBgra8).View(), c.tolerance),
               c.expected)
         << c.what;
+  }
+}
+
+// Corners of any layout count as they show: levels spread over 0..255,
+// 16 bits by the high byte, palette entries (missing ones black), keyed
+// samples transparent.
+TEST(AutoBackgroundTest, CornersOfEveryLayout) {
+  struct Case {
+    const char* what;
+    PixelLayout layout;
+    unsigned corners[4];  // each corner's one sample (grey level, palette index)
+    std::optional<ColourKey> key;
+    MarginRule expected;
+  };
+  const Case cases[] = {
+      {"1-bit, three white", {Channels::kGrey, 1}, {0, 1, 1, 1}, {}, ColourRule(kWhite, 0)},
+      {"2-bit, level 2 is 0xAA", {Channels::kGrey, 2}, {2, 2, 3, 0}, {}, ColourRule(0xAAAAAA, 0)},
+      {"16-bit by the high byte", {Channels::kGrey, 16}, {0xE601, 0xE6FF, 0, 1}, {},
+       ColourRule(0xE6E6E6, 0)},
+      {"a keyed grey is transparent", {Channels::kGrey, 8}, {0x80, 0x80, 0x80, 0xFF},
+       ColourKey{0x80, 0x80, 0x80}, TransparentRule(0)},
+      {"palette: the transparent entry", {Channels::kPalette, 4}, {1, 0, 1, 1}, {},
+       TransparentRule(0)},
+      {"palette: an index past the entries is black", {Channels::kPalette, 4}, {7, 9, 0, 9}, {},
+       ColourRule(kBlack, 0)},
+  };
+  for (const Case& c : cases) {
+    Bitmap b = Bitmap::Create(5, 3, c.layout);
+    b.SetPalette({MakeRgba(255, 0, 0, 255), MakeRgba(0, 0, 0, 0)});
+    b.SetKey(c.key);
+    test::PutSamples(b, 0, 0, {c.corners[0]});
+    test::PutSamples(b, 4, 0, {c.corners[1]});
+    test::PutSamples(b, 0, 2, {c.corners[2]});
+    test::PutSamples(b, 4, 2, {c.corners[3]});
+    EXPECT_EQ(AutoMarginRule(b.View(), 0), c.expected) << c.what;
   }
 }
 

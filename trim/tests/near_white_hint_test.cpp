@@ -88,6 +88,22 @@ TEST(NearWhiteHintTest, AlphaShowsOverWhite) {
   EXPECT_EQ(NearWhiteTolerance(b.View()), std::nullopt);
 }
 
+// Grey layouts give the hint their pixels give as blue, green, red: 8 bits
+// as they are, 16 by the high byte whatever the low one.
+TEST(NearWhiteHintTest, GreyLayouts) {
+  const Bitmap bgr = Bordered({20, 9, 12, 11});
+  for (const uint8_t depth : {8, 16}) {
+    Bitmap grey = Bitmap::Create(bgr.width(), bgr.height(), {Channels::kGrey, depth});
+    for (int32_t y = 0; y < bgr.height(); ++y) {
+      for (int32_t x = 0; x < bgr.width(); ++x) {
+        const unsigned level = GreenOf(bgr.View().ColourAt(x, y));
+        test::PutSamples(grey, x, y, {depth == 8 ? level : level << 8 | ((x * 37) & 0xFF)});
+      }
+    }
+    EXPECT_EQ(NearWhiteTolerance(grey.View()), 9) << int{depth};
+  }
+}
+
 // When every pixel is an outer one, a tolerance that reaches them all
 // leaves nothing: no hint.
 TEST(NearWhiteHintTest, TinyPictures) {

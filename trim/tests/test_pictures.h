@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/bitmap.h"
 
@@ -26,6 +27,28 @@ inline Bitmap Filled(int32_t w, int32_t h, PixelLayout format, Colour c, uint8_t
     for (int32_t x = 0; x < w; ++x) Put(b, x, y, c, alpha);
   }
   return b;
+}
+
+// Stores the samples of pixel (x, y) in any layout, at its depth (packed
+// samples from the most significant bit, 16 bits big-endian).
+inline void PutSamples(Bitmap& b, int32_t x, int32_t y, const std::vector<unsigned>& samples) {
+  uint8_t* row = b.Row(y);
+  const int depth = b.layout().depth;
+  size_t index = static_cast<size_t>(x) * static_cast<size_t>(b.layout().ChannelCount());
+  for (const unsigned value : samples) {
+    if (depth == 16) {
+      row[2 * index] = static_cast<uint8_t>(value >> 8);
+      row[2 * index + 1] = static_cast<uint8_t>(value);
+    } else if (depth == 8) {
+      row[index] = static_cast<uint8_t>(value);
+    } else {
+      const size_t bit = index * static_cast<size_t>(depth);
+      const unsigned shift = 8 - static_cast<unsigned>(depth) - static_cast<unsigned>(bit % 8);
+      const unsigned mask = ((1u << depth) - 1) << shift;
+      row[bit / 8] = static_cast<uint8_t>((row[bit / 8] & ~mask) | ((value << shift) & mask));
+    }
+    ++index;
+  }
 }
 
 }  // namespace wt::test
