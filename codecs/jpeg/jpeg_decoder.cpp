@@ -9,17 +9,25 @@
 
 #include <jpeglib.h>
 
-#include "codecs/jpeg/jpeg_byte_source.h"
 #include "codecs/jpeg/jpeg_codec.h"
-#include "codecs/jpeg/jpeg_coding.h"
-#include "codecs/jpeg/jpeg_errors.h"
+#include "codecs/jpeg/jpeg_library.h"
 #include "codecs/jpeg/jpeg_metadata.h"
-#include "codecs/jpeg/jpeg_row_writer.h"
 #include "codecs/jpeg/jpeg_salvage.h"
-#include "codecs/jpeg/jpeg_scan_limit.h"
 
 namespace wt {
 namespace {
+
+// How the scanlines the library delivers reach the Bitmap's rows; per
+// picture, from the decompressor's image pool (it goes with it). With a null
+// copy_row the library writes each row itself, straight into target_row, and
+// there is no row buffer.
+struct JpegRowWriter {
+  JpegCopyOperation copy_row = nullptr;
+  uint8_t* target_row = nullptr;         // the Bitmap row next in turn
+  uint8_t** row_buffer = nullptr;        // the library's one-row sample array
+  uint32_t row_buffer_height = 1;
+  size_t row_buffer_bytes = 0;           // width × components, rounded up to 4
+};
 
 // Everything one decode holds, made before its recovery point so that
 // nothing with a destructor is made while the library can jump.

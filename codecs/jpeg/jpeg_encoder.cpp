@@ -7,10 +7,8 @@
 
 #include <jpeglib.h>
 
-#include "codecs/jpeg/jpeg_byte_source.h"
 #include "codecs/jpeg/jpeg_codec.h"
-#include "codecs/jpeg/jpeg_coding.h"
-#include "codecs/jpeg/jpeg_errors.h"
+#include "codecs/jpeg/jpeg_library.h"
 #include "codecs/jpeg/jpeg_metadata.h"
 #include "core/compositing.h"
 
@@ -27,6 +25,78 @@ constexpr bool kTakesBgrRows = false;
 #endif
 // Where blue goes in a row of the library's order.
 constexpr int kBlueAt = kTakesBgrRows ? 0 : 2;
+
+// How an encoder writes a picture that came from a JPEG.
+enum class JpegCodingUse {
+  kNone,    // the quality setting, 4:2:0 colour
+  kGrey,    // one component with the source's table
+  kColour,  // YCbCr with the source's tables and sampling
+  kRgb      // R, G and B coded as they are (Adobe transform 0), with the
+            // source's tables and sampling
+};
+
+bool HasTable(const JpegCoding& coding, uint8_t slot) {
+  return std::any_of(coding.quant_tables.begin(), coding.quant_tables.end(),
+                     [slot](const JpegCoding::QuantTable& t) { return t.slot == slot; });
+}
+
+bool IsUsableComponent(const JpegCoding& coding, const JpegCoding::Component& c) {
+  return c.h_sampling >= 1 && c.h_sampling <= MAX_SAMP_FACTOR && c.v_sampling >= 1 &&
+         c.v_sampling <= MAX_SAMP_FACTOR && c.quant_table < NUM_QUANT_TBLS &&
+         HasTable(coding, c.quant_table);
+}
+
+bool AreUsableTables(const JpegCoding& coding) {
+  return std::all_of(coding.quant_tables.begin(), coding.quant_tables.end(),
+                     [](const JpegCoding::QuantTable& t) {
+                       return t.slot < NUM_QUANT_TBLS &&
+                              std::none_of(t.values.begin(), t.values.end(),
+                                           [](uint16_t v) { return v == 0 || v > 32767; });
+                     });
+}
+
+// Whether the coding maps onto a file as it is: a grey, YCbCr or RGB source
+// whose components, sampling factors and tables are all there and in range.
+// CMYK, YCCK and anything unusual give kNone.
+JpegCodingUse UsableJpegCoding(const JpegCoding& coding) {
+  const bool sound = AreUsableTables(coding) &&
+                     std::all_of(coding.components.begin(), coding.components.end(),
+                                 [&](const JpegCoding::Component& c) {
+                                   return IsUsableComponent(coding, c);
+                                 });
+  if (!sound) return JpegCodingUse::kNone;
+  if (coding.colour_space == JpegCoding::ColourSpace::kGrey && coding.components.size() == 1) {
+    return JpegCodingUse::kGrey;
+  }
+  if (coding.colour_space == JpegCoding::ColourSpace::kYCbCr && coding.components.size() == 3) {
+    return JpegCodingUse::kColour;
+  }
+  if (coding.colour_space == JpegCoding::ColourSpace::kRgb && coding.components.size() == 3) {
+    return JpegCodingUse::kRgb;
+  }
+  return JpegCodingUse::kNone;
+}
+
+// Sets the source's tables and sampling on a compressor already given its
+// colour space (grey, YCbCr or RGB) by jpeg_set_defaults/jpeg_set_colorspace;
+// call before jpeg_start_compress. Only for a coding UsableJpegCoding took.
+// May jump (it calls the library).
+void ApplyJpegCoding(jpeg_compress_struct* compressor, const JpegCoding& coding) {
+  for (const JpegCoding::QuantTable& table : coding.quant_tables) {
+    unsigned int values[DCTSIZE2];
+    std::copy(table.values.begin(), table.values.end(), values);
+    // Scale 100 keeps each value; tables above 255 make an extended file.
+    jpeg_add_quant_table(compressor, table.slot, values, 100, FALSE);
+  }
+  const auto count = std::min<size_t>(coding.components.size(),
+                                      static_cast<size_t>(compressor->num_components));
+  for (size_t i = 0; i < count; ++i) {
+    jpeg_component_info& info = compressor->comp_info[i];
+    info.h_samp_factor = coding.components[i].h_sampling;
+    info.v_samp_factor = coding.components[i].v_sampling;
+    info.quant_tbl_no = coding.components[i].quant_table;
+  }
+}
 
 // One encode's library objects and what the picture carries, all made
 // before the recovery point: nothing with a destructor is made while the

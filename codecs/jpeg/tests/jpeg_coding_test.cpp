@@ -116,7 +116,7 @@ class JpegCodingTest : public ::testing::Test {
     testing::SinkFile file;
     EXPECT_TRUE(file.Open(path));
     // A source that is not memory, as a file is.
-    Result<Rect> cut = CutJpegLosslesslyToFile(test::CopyingSource(source), box, metadata, Limits{}, file);
+    Result<Rect> cut = CutJpegCoefficients(test::CopyingSource(source), box, metadata, Limits{}, file);
     if (cut.ok()) {
       EXPECT_TRUE(file.Commit());
       *written = test::ReadFileBytes(path);

@@ -6,9 +6,7 @@
 #include <thread>
 
 #include "codecs/jpeg/jpeg_codec.h"
-#include "codecs/jpeg/jpeg_errors.h"
-#include "codecs/jpeg/jpeg_row_writer.h"
-#include "codecs/jpeg/jpeg_scan_limit.h"
+#include "codecs/jpeg/jpeg_library.h"
 #include "codecs/jpeg/tests/jpeg_test_support.h"
 
 namespace wt {

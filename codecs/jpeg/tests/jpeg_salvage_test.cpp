@@ -9,7 +9,7 @@
 #include <jpeglib.h>
 
 #include "codecs/jpeg/jpeg_codec.h"
-#include "codecs/jpeg/jpeg_row_writer.h"
+#include "codecs/jpeg/jpeg_library.h"
 #include "codecs/jpeg/tests/jpeg_test_support.h"
 #include "core/byte_source.h"
 
