@@ -23,23 +23,30 @@ Result<Picture> DecodeBytes(const Bytes& bytes, const Limits& limits = {}) {
   return DecodeJpeg(MemorySource(bytes), limits);
 }
 
-// Blue, green, red rows back to the RGB pixels djpeg writes.
+// Blue, green, red rows, or grey ones, back to the RGB pixels djpeg writes.
 Pixels AsRgb(const Bitmap& bitmap) {
   Pixels pixels{static_cast<uint32_t>(bitmap.width()), static_cast<uint32_t>(bitmap.height()), 3,
                 {}};
+  const bool grey = bitmap.layout() == kGrey8;
+  EXPECT_TRUE(grey || bitmap.layout() == kBgr8);
   for (int32_t y = 0; y < bitmap.height(); ++y) {
     const uint8_t* row = bitmap.Row(y);
     for (int32_t x = 0; x < bitmap.width(); ++x) {
-      pixels.samples.insert(pixels.samples.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+      if (grey) {
+        pixels.samples.insert(pixels.samples.end(), {row[x], row[x], row[x]});
+      } else {
+        pixels.samples.insert(pixels.samples.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+      }
     }
   }
   return pixels;
 }
 
-// The decoder writes width × 3 bytes a row and nothing past them.
+// The decoder writes the row's pixels and nothing past them.
 bool PaddingUntouched(const Bitmap& bitmap) {
+  const size_t row_bytes = RowBytes(static_cast<uint32_t>(bitmap.width()), bitmap.layout());
   for (int32_t y = 0; y < bitmap.height(); ++y) {
-    for (size_t i = size_t(bitmap.width()) * 3; i < bitmap.stride(); ++i) {
+    for (size_t i = row_bytes; i < bitmap.stride(); ++i) {
       if (bitmap.Row(y)[i] != 0) return false;
     }
   }
@@ -165,14 +172,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Variant{"one_pixel", OnePixel()}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(JpegDecoderTest, GreyComesOutAsThreeEqualChannels) {
-  const Result<Picture> got = DecodeBytes(test::MakeJpeg(Grey(Coding::kBaseline)));
-  ASSERT_TRUE(got.ok());
-  const Pixels rgb = AsRgb(got.value().pixels);
-  for (size_t i = 0; i < rgb.samples.size(); i += 3) {
-    ASSERT_EQ(rgb.samples[i], rgb.samples[i + 1]);
-    ASSERT_EQ(rgb.samples[i], rgb.samples[i + 2]);
-  }
+// One component is held one byte a pixel, every other three; the memory
+// limit counts the bits held, so a grey picture three times the pixels a
+// colour one may have still fits.
+TEST_F(JpegDecoderTest, GreyIsHeldAsOneBytePerPixelAndCountedSo) {
+  JpegFixture grey = Grey(Coding::kBaseline);
+  JpegFixture colour;
+  grey.width = colour.width = 64;
+  grey.height = colour.height = 64;
+  Limits limits;
+  limits.pixel_memory = PictureMemoryNeed(64, 64, 8);
+  const Result<Picture> got = DecodeBytes(test::MakeJpeg(grey), limits);
+  ASSERT_TRUE(got.ok()) << got.status().cause();
+  EXPECT_EQ(got.value().pixels.layout(), kGrey8);
+  EXPECT_EQ(got.value().pixels.stride(), 64u);
+  ExpectRefused(DecodeBytes(test::MakeJpeg(colour), limits), StatusCode::kTooLarge,
+                "64 × 64 is beyond the memory limit");
 }
 
 // ---- Damaged data and the library's other warnings ----
