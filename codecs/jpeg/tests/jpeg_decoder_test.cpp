@@ -197,12 +197,21 @@ TEST_F(JpegDecoderTest, GreyIsHeldAsOneBytePerPixelAndCountedSo) {
 // of the cut file, which it writes with a premature-end warning.
 TEST_F(JpegDecoderTest, FileCutInsideItsDataDecodesEveryRowWithOneDamagedWarning) {
   if (!test::DjpegAvailable()) GTEST_SKIP() << "djpeg not installed";
-  for (Coding coding : {Coding::kBaseline, Coding::kProgressive}) {
-    JpegFixture fixture = Sampled(2, 2, coding);
-    fixture.width = 120;
-    fixture.height = 96;
+  const auto sized = [](JpegFixture fixture, uint32_t width, uint32_t height) {
+    fixture.width = width;
+    fixture.height = height;
+    return fixture;
+  };
+  // The last two wide and tall enough that the rows past the data are
+  // copied rather than decoded.
+  for (const JpegFixture& fixture :
+       {sized(Sampled(2, 2, Coding::kBaseline), 120, 96),
+        sized(Sampled(2, 2, Coding::kProgressive), 120, 96),
+        sized(Grey(Coding::kProgressive), 120, 96),
+        sized(Sampled(2, 2, Coding::kBaseline), 1030, 300),
+        sized(Grey(Coding::kBaseline), 1030, 300)}) {
     Bytes bytes = test::MakeJpeg(fixture);
-    bytes.resize(bytes.size() * 2 / 3);
+    bytes.resize(bytes.size() * (fixture.height > 100 ? 1 : 2) / 3);
     ASSERT_FALSE(test::ReadSegments(bytes).empty());
     ASSERT_EQ(test::ReadSegments(bytes).back().marker, 0xDA);  // markers whole
     const std::optional<Pixels> want = test::DjpegPixels(Write("cut.jpg", bytes));
