@@ -85,7 +85,7 @@ std::optional<Rect> LosslessCutOf(const SourceCoding& coding, const Rect& box) {
 Result<Rect> CutJpegLosslessly(const ByteSource& jpeg, const Rect& box,
                                const PictureMetadata& metadata, const Limits& limits,
                                ByteSink& sink) {
-  return CutJpegLosslesslyToFile(jpeg, box, metadata, limits, sink);
+  return CutJpegCoefficients(jpeg, box, metadata, limits, sink);
 }
 
 }  // namespace wt

@@ -9,17 +9,25 @@
 
 #include <jpeglib.h>
 
-#include "codecs/jpeg/jpeg_byte_source.h"
 #include "codecs/jpeg/jpeg_codec.h"
-#include "codecs/jpeg/jpeg_coding.h"
-#include "codecs/jpeg/jpeg_errors.h"
+#include "codecs/jpeg/jpeg_library.h"
 #include "codecs/jpeg/jpeg_metadata.h"
-#include "codecs/jpeg/jpeg_row_writer.h"
 #include "codecs/jpeg/jpeg_salvage.h"
-#include "codecs/jpeg/jpeg_scan_limit.h"
 
 namespace wt {
 namespace {
+
+// How the scanlines the library delivers reach the Bitmap's rows; per
+// picture, from the decompressor's image pool (it goes with it). With a null
+// copy_row the library writes each row itself, straight into target_row, and
+// there is no row buffer.
+struct JpegRowWriter {
+  JpegCopyOperation copy_row = nullptr;
+  uint8_t* target_row = nullptr;         // the Bitmap row next in turn
+  uint8_t** row_buffer = nullptr;        // the library's one-row sample array
+  uint32_t row_buffer_height = 1;
+  size_t row_buffer_bytes = 0;           // width × components, rounded up to 4
+};
 
 // Everything one decode holds, made before its recovery point so that
 // nothing with a destructor is made while the library can jump.
@@ -66,12 +74,14 @@ constexpr J_COLOR_SPACE kDeliveredRgb = JCS_RGB;
 constexpr JpegCopyOperation kDeliveredRgbCopy = JpegCopyRow;
 #endif
 
-// Asks for three samples a pixel wherever the library can give them:
-// greyscale repeated in all three, YCbCr converted, RGB as it is. Four
-// components (CMYK, YCCK) come as CMYK; anything else as the file has it.
+// Asks for one grey sample a pixel from a grey file, three wherever else
+// the library can give them: YCbCr converted, RGB as it is. Four components
+// (CMYK, YCCK) come as CMYK; anything else as the file has it.
 void ChooseOutputColourSpace(jpeg_decompress_struct* decompressor) {
   switch (decompressor->jpeg_color_space) {
     case JCS_GRAYSCALE:
+      decompressor->out_color_space = JCS_GRAYSCALE;
+      break;
     case JCS_YCbCr:
     case JCS_RGB:
       decompressor->out_color_space = kDeliveredRgb;
@@ -84,6 +94,10 @@ void ChooseOutputColourSpace(jpeg_decompress_struct* decompressor) {
 // How a delivered scanline reaches its row (a null copy: the library writes
 // the row itself); false for samples this decoder does not take.
 bool ChooseCopy(const jpeg_decompress_struct& decompressor, JpegCopyOperation* copy_row) {
+  if (decompressor.out_color_space == JCS_GRAYSCALE && decompressor.output_components == 1) {
+    *copy_row = nullptr;
+    return true;
+  }
   if (decompressor.out_color_space == kDeliveredRgb && decompressor.output_components == 3) {
     *copy_row = kDeliveredRgbCopy;
     return true;
@@ -115,6 +129,11 @@ JpegRowWriter* MakeRowWriter(j_decompress_ptr decompressor,
   return writer;
 }
 
+// A grey picture is held one byte a pixel, every other as blue, green, red.
+PixelLayout HeldLayout(const jpeg_decompress_struct& decompressor) {
+  return decompressor.out_color_space == JCS_GRAYSCALE ? kGrey8 : kBgr8;
+}
+
 // After the header: the output's colour space and size, the memory check and
 // the row writer. Anything but kDecoded refuses the picture.
 JpegOutcome PrepareRows(JpegDecodeContext& context, const Limits& limits) {
@@ -126,7 +145,8 @@ JpegOutcome PrepareRows(JpegDecodeContext& context, const Limits& limits) {
   if (!ChooseCopy(decompressor, &copy_row)) return JpegOutcome::kUnsupportedSamples;
   // Refused before the library makes its own buffers, which for a
   // progressive file hold every coefficient of the picture.
-  if (!PictureFitsMemory(decompressor.output_width, decompressor.output_height, 24, limits)) {
+  if (!PictureFitsMemory(decompressor.output_width, decompressor.output_height,
+                         HeldLayout(decompressor).BitsPerPixel(), limits)) {
     return JpegOutcome::kBeyondMemory;
   }
   if (!JpegLengthCanHoldPicture(decompressor, context.reader.source->Size())) {
@@ -155,7 +175,8 @@ bool ReadRows(JpegDecodeContext& context, bool* filled) {
     if (JpegFillRowsWithoutData(context.decompressor, pixels.Row(0), pixels.stride(),
                                 static_cast<uint32_t>(row),
                                 static_cast<uint32_t>(pixels.width()),
-                                static_cast<uint32_t>(pixels.height()))) {
+                                static_cast<uint32_t>(pixels.height()),
+                                pixels.layout().BytesPerPixel())) {
       *filled = true;
       return true;
     }
@@ -189,7 +210,7 @@ JpegOutcome DecodeInContext(JpegDecodeContext& context, const ByteSource& source
   context.coding = ReadJpegCoding(decompressor);
   context.pixels = Bitmap::Create(static_cast<int32_t>(decompressor.output_width),
                                   static_cast<int32_t>(decompressor.output_height),
-                                  kBgr8, limits.pages);
+                                  HeldLayout(decompressor), limits.pages);
   if (context.pixels.empty()) return JpegOutcome::kNoPixelMemory;
   bool filled = false;
   if (!ReadRows(context, &filled)) return JpegOutcome::kRowsMissing;
@@ -261,9 +282,6 @@ Result<Picture> DecodeJpeg(const ByteSource& source, const Limits& limits) {
   Picture picture;
   picture.pixels = std::move(context.pixels);
   picture.metadata = std::move(context.metadata);
-  if (context.coding.colour_space == JpegCoding::ColourSpace::kGrey) {
-    picture.coding.colour.kind = ColourModel::Kind::kGrey;
-  }
   picture.coding.jpeg = std::move(context.coding);
   picture.warnings = std::move(context.report.warnings);
   picture.filled_in = std::find(picture.warnings.begin(), picture.warnings.end(),

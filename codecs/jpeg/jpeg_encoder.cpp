@@ -3,16 +3,15 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
 
-#include "codecs/jpeg/jpeg_byte_source.h"
 #include "codecs/jpeg/jpeg_codec.h"
-#include "codecs/jpeg/jpeg_coding.h"
-#include "codecs/jpeg/jpeg_errors.h"
+#include "codecs/jpeg/jpeg_library.h"
 #include "codecs/jpeg/jpeg_metadata.h"
-#include "core/compositing.h"
+#include "core/pixel_rows.h"
 
 namespace wt {
 namespace {
@@ -25,8 +24,78 @@ constexpr bool kTakesBgrRows = true;
 constexpr J_COLOR_SPACE kRowColourSpace = JCS_RGB;
 constexpr bool kTakesBgrRows = false;
 #endif
-// Where blue goes in a row of the library's order.
-constexpr int kBlueAt = kTakesBgrRows ? 0 : 2;
+
+// How an encoder writes a picture that came from a JPEG.
+enum class JpegCodingUse {
+  kNone,    // the quality setting, 4:2:0 colour
+  kGrey,    // one component with the source's table
+  kColour,  // YCbCr with the source's tables and sampling
+  kRgb      // R, G and B coded as they are (Adobe transform 0), with the
+            // source's tables and sampling
+};
+
+bool HasTable(const JpegCoding& coding, uint8_t slot) {
+  return std::any_of(coding.quant_tables.begin(), coding.quant_tables.end(),
+                     [slot](const JpegCoding::QuantTable& t) { return t.slot == slot; });
+}
+
+bool IsUsableComponent(const JpegCoding& coding, const JpegCoding::Component& c) {
+  return c.h_sampling >= 1 && c.h_sampling <= MAX_SAMP_FACTOR && c.v_sampling >= 1 &&
+         c.v_sampling <= MAX_SAMP_FACTOR && c.quant_table < NUM_QUANT_TBLS &&
+         HasTable(coding, c.quant_table);
+}
+
+bool AreUsableTables(const JpegCoding& coding) {
+  return std::all_of(coding.quant_tables.begin(), coding.quant_tables.end(),
+                     [](const JpegCoding::QuantTable& t) {
+                       return t.slot < NUM_QUANT_TBLS &&
+                              std::none_of(t.values.begin(), t.values.end(),
+                                           [](uint16_t v) { return v == 0 || v > 32767; });
+                     });
+}
+
+// Whether the coding maps onto a file as it is: a grey, YCbCr or RGB source
+// whose components, sampling factors and tables are all there and in range.
+// CMYK, YCCK and anything unusual give kNone.
+JpegCodingUse UsableJpegCoding(const JpegCoding& coding) {
+  const bool sound = AreUsableTables(coding) &&
+                     std::all_of(coding.components.begin(), coding.components.end(),
+                                 [&](const JpegCoding::Component& c) {
+                                   return IsUsableComponent(coding, c);
+                                 });
+  if (!sound) return JpegCodingUse::kNone;
+  if (coding.colour_space == JpegCoding::ColourSpace::kGrey && coding.components.size() == 1) {
+    return JpegCodingUse::kGrey;
+  }
+  if (coding.colour_space == JpegCoding::ColourSpace::kYCbCr && coding.components.size() == 3) {
+    return JpegCodingUse::kColour;
+  }
+  if (coding.colour_space == JpegCoding::ColourSpace::kRgb && coding.components.size() == 3) {
+    return JpegCodingUse::kRgb;
+  }
+  return JpegCodingUse::kNone;
+}
+
+// Sets the source's tables and sampling on a compressor already given its
+// colour space (grey, YCbCr or RGB) by jpeg_set_defaults/jpeg_set_colorspace;
+// call before jpeg_start_compress. Only for a coding UsableJpegCoding took.
+// May jump (it calls the library).
+void ApplyJpegCoding(jpeg_compress_struct* compressor, const JpegCoding& coding) {
+  for (const JpegCoding::QuantTable& table : coding.quant_tables) {
+    unsigned int values[DCTSIZE2];
+    std::copy(table.values.begin(), table.values.end(), values);
+    // Scale 100 keeps each value; tables above 255 make an extended file.
+    jpeg_add_quant_table(compressor, table.slot, values, 100, FALSE);
+  }
+  const auto count = std::min<size_t>(coding.components.size(),
+                                      static_cast<size_t>(compressor->num_components));
+  for (size_t i = 0; i < count; ++i) {
+    jpeg_component_info& info = compressor->comp_info[i];
+    info.h_samp_factor = coding.components[i].h_sampling;
+    info.v_samp_factor = coding.components[i].v_sampling;
+    info.quant_tbl_no = coding.components[i].quant_table;
+  }
+}
 
 // One encode's library objects and what the picture carries, all made
 // before the recovery point: nothing with a destructor is made while the
@@ -37,8 +106,8 @@ struct JpegEncodeContext {
   JpegErrorReport report;  // client_data: where JpegErrorExit lands
   std::vector<JpegSegment> segments;  // the metadata's, after the JFIF header
   JpegByteWriter writer;  // the compressor's destination
-  // One row in the library's sample order, for rows it cannot take as they
-  // are; null when every row can be.
+  // One row of three samples a pixel, for rows the library cannot take as
+  // the view holds them; null when every row can be.
   std::unique_ptr<uint8_t[]> scratch;
 
   JpegEncodeContext() = default;
@@ -49,68 +118,53 @@ struct JpegEncodeContext {
   ~JpegEncodeContext() { jpeg_destroy_compress(&compressor); }
 };
 
-// What the rows become: three samples a pixel, or one grey sample.
+// What the rows become: three samples a pixel, or one grey sample; and
+// whether the view's own rows are what the library reads.
 struct RowPlan {
   JpegCodingUse use = JpegCodingUse::kNone;
   Colour background = kWhite;  // under a pixel with alpha
+  bool as_stored = false;
   bool grey() const { return use == JpegCodingUse::kGrey; }
   int components() const { return grey() ? 1 : 3; }
 };
 
-bool RowsTakenAsTheyAre(const BitmapView& view, const RowPlan& plan) {
-  return kTakesBgrRows && view.layout == kBgr8 && !plan.grey();
+// 8-bit grey rows for a grey file, 8-bit blue, green, red for a colour one
+// (where the library takes that order), with nothing transparent in them.
+bool RowsTakenAsStored(const BitmapView& view, const RowPlan& plan) {
+  if (view.key) return false;
+  return plan.grey() ? view.layout == kGrey8 : kTakesBgrRows && view.layout == kBgr8;
 }
 
-// The blue, green, red a pixel shows: its own, or with alpha, as it shows
-// over the background, so the colour under alpha 0 never reaches the file.
-inline void ShownPixel(const uint8_t* pixel, PixelLayout format, Colour background,
-                       uint8_t bgr[3]) {
-  if (format == kBgra8) {
-    StoreShownBgr(pixel, background, bgr);
-  } else {
-    bgr[0] = pixel[0];
-    bgr[1] = pixel[1];
-    bgr[2] = pixel[2];
-  }
-}
-
-// True when every pixel shows a grey (red = green = blue): only then does a
-// grey source's one component hold the picture whole.
-bool ShowsOnlyGrey(const BitmapView& view, Colour background) {
-  const auto step = static_cast<size_t>(view.bytes_per_pixel());
+// True when every pixel shows a grey (red = green = blue) over the
+// background: only then does a grey source's one component hold the picture
+// whole. `scratch` holds one shown row.
+bool ShowsOnlyGrey(const BitmapView& view, Colour background, uint8_t* scratch) {
+  if (view.layout.channels == Channels::kGrey && !view.key) return true;
+  const auto width = static_cast<size_t>(view.width);
   for (int32_t y = 0; y < view.height; ++y) {
-    const uint8_t* pixel = view.Row(y);
-    for (int32_t x = 0; x < view.width; ++x, pixel += step) {
-      uint8_t bgr[3];
-      ShownPixel(pixel, view.layout, background, bgr);
+    ShownRow(view, y, background, scratch);
+    for (size_t x = 0; x < width; ++x) {
+      const uint8_t* bgr = scratch + 3 * x;
       if (bgr[0] != bgr[1] || bgr[1] != bgr[2]) return false;
     }
   }
   return true;
 }
 
-// Picture row y as the library takes it: the view's own row when its
-// samples are what the library reads, else the shown samples moved into the
-// scratch row in the library's order (or its one grey sample).
+// Picture row y as the library takes it: the view's own row when the plan
+// says so, else the row as it shows over the background (16-bit samples by
+// their high byte, palette entries looked up), in the library's order or as
+// its grey, in `scratch`.
 JSAMPROW Scanline(const BitmapView& view, int32_t y, const RowPlan& plan, uint8_t* scratch) {
-  const uint8_t* row = view.Row(y);
   // The library only reads its input rows.
-  if (scratch == nullptr) return const_cast<JSAMPLE*>(row);
-  const auto step = static_cast<size_t>(view.bytes_per_pixel());
+  if (plan.as_stored) return const_cast<JSAMPLE*>(view.Row(y));
+  ShownRow(view, y, plan.background, scratch);
   const auto width = static_cast<size_t>(view.width);
-  uint8_t bgr[3];
   if (plan.grey()) {
-    for (size_t x = 0; x < width; ++x, row += step) {
-      ShownPixel(row, view.layout, plan.background, bgr);
-      scratch[x] = bgr[1];
-    }
-    return scratch;
-  }
-  for (size_t x = 0; x < width; ++x, row += step) {
-    ShownPixel(row, view.layout, plan.background, bgr);
-    scratch[3 * x + kBlueAt] = bgr[0];
-    scratch[3 * x + 1] = bgr[1];
-    scratch[3 * x + 2 - kBlueAt] = bgr[2];
+    // Forward, in place: sample x comes from 3x + 1, never behind it.
+    for (size_t x = 0; x < width; ++x) scratch[x] = scratch[3 * x + 1];
+  } else if (!kTakesBgrRows) {
+    for (size_t x = 0; x < width; ++x) std::swap(scratch[3 * x], scratch[3 * x + 2]);
   }
   return scratch;
 }
@@ -190,26 +244,25 @@ bool Compress(JpegEncodeContext& context, ByteSink& sink, const BitmapView& view
   return true;
 }
 
-RowPlan PlanRows(const BitmapView& view, const JpegWriteSettings& settings) {
-  RowPlan plan;
-  plan.background = settings.background;
-  if (settings.coding != nullptr) plan.use = UsableJpegCoding(*settings.coding);
-  // A grey source whose trimmed pixels gained colour (none do today, but a
-  // coloured background under alpha could) keeps its colour instead.
-  if (plan.grey() && !ShowsOnlyGrey(view, settings.background)) plan.use = JpegCodingUse::kNone;
-  return plan;
-}
-
 }  // namespace
 
 Status EncodeJpeg(const BitmapView& view, const PictureMetadata& metadata, ByteSink& sink,
                   const JpegWriteSettings& settings) {
-  const RowPlan plan = PlanRows(view, settings);
+  RowPlan plan;
+  plan.background = settings.background;
+  if (settings.coding != nullptr) plan.use = UsableJpegCoding(*settings.coding);
+  plan.as_stored = RowsTakenAsStored(view, plan);
   JpegEncodeContext context;
   context.segments = JpegMetadataSegments(metadata);
-  if (!RowsTakenAsTheyAre(view, plan) && view.width > 0) {
+  if (!plan.as_stored && view.width > 0) {
     context.scratch.reset(new (std::nothrow) uint8_t[static_cast<size_t>(view.width) * 3]);
     if (!context.scratch) return Status(StatusCode::kTooLarge, "JPEG: no memory for a row");
+    // A grey source whose pixels show colour (a coloured background under
+    // alpha) keeps its colour instead.
+    if (plan.grey() && !ShowsOnlyGrey(view, plan.background, context.scratch.get())) {
+      plan.use = JpegCodingUse::kNone;
+      plan.as_stored = RowsTakenAsStored(view, plan);
+    }
   }
   if (!Compress(context, sink, view, metadata, settings, plan)) {
     return JpegErrorStatus(context.report, StatusCode::kWriteFailed);

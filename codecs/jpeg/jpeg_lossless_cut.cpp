@@ -14,11 +14,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "codecs/jpeg/jpeg_byte_source.h"
-#include "codecs/jpeg/jpeg_coding.h"
-#include "codecs/jpeg/jpeg_errors.h"
+#include "codecs/jpeg/jpeg_library.h"
 #include "codecs/jpeg/jpeg_metadata.h"
-#include "codecs/jpeg/jpeg_scan_limit.h"
 #include "core/pixel_buffer.h"
 
 namespace wt {
@@ -358,9 +355,9 @@ std::optional<Rect> PlannedJpegCut(const JpegCoding& coding, const Rect& box) {
   return CutFrom(box, 8 * h, 8 * v);
 }
 
-Result<Rect> CutJpegLosslesslyToFile(const ByteSource& source, const Rect& box,
-                                     const PictureMetadata& metadata, const Limits& limits,
-                                     ByteSink& sink) {
+Result<Rect> CutJpegCoefficients(const ByteSource& source, const Rect& box,
+                                 const PictureMetadata& metadata, const Limits& limits,
+                                 ByteSink& sink) {
   JpegCutContext context;
   try {
     context.read_block.reserve(kJpegReadBlockBytes);

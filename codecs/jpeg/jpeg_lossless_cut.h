@@ -28,7 +28,7 @@ inline constexpr uint64_t kJpegLosslessCutMaxMemory = uint64_t{1} << 31;
 std::optional<Rect> PlannedJpegCut(const JpegCoding& coding, const Rect& box);
 
 // Writes the part of the grey or YCbCr JPEG in `source` that PlannedJpegCut
-// gives for `box` into `file` (the caller commits it), and yields that
+// gives for `box` into `sink` (the caller commits it), and yields that
 // rectangle. The source's coefficients are held in memory from
 // `limits.pages`; the output keeps the source's tables, sampling and
 // progression, with Huffman tables made for the cut. It holds the JFIF
@@ -37,9 +37,9 @@ std::optional<Rect> PlannedJpegCut(const JpegCoding& coding, const Rect& box);
 // kUnsupported for what is not cut (CMYK, YCCK, RGB, unusual sampling, a
 // box not inside the picture), kDamaged for data the library refuses or
 // warns about (so no filled-in rows are ever cut), kTooLarge beyond
-// kJpegLosslessCutMaxMemory, kWriteFailed when the file cannot be written.
-Result<Rect> CutJpegLosslesslyToFile(const ByteSource& source, const Rect& box,
-                                     const PictureMetadata& metadata, const Limits& limits,
-                                     ByteSink& sink);
+// kJpegLosslessCutMaxMemory, kWriteFailed when the sink refuses a write.
+Result<Rect> CutJpegCoefficients(const ByteSource& source, const Rect& box,
+                                 const PictureMetadata& metadata, const Limits& limits,
+                                 ByteSink& sink);
 
 }  // namespace wt

@@ -63,11 +63,10 @@ const DataEndWatch* WatchOf(const jpeg_decompress_struct& decompressor) {
 }
 
 // Every pixel of the row the same, and the row the same as the one above.
-bool IsSteadyRow(const uint8_t* row, const uint8_t* above, uint32_t width) {
-  const size_t bytes = size_t{width} * 3;
+bool IsSteadyRow(const uint8_t* row, const uint8_t* above, size_t bytes, size_t pixel_bytes) {
   if (std::memcmp(row, above, bytes) != 0) return false;
-  for (size_t i = 3; i < bytes; ++i) {
-    if (row[i] != row[i - 3]) return false;
+  for (size_t i = pixel_bytes; i < bytes; ++i) {
+    if (row[i] != row[i - pixel_bytes]) return false;
   }
   return true;
 }
@@ -98,7 +97,8 @@ void JpegWatchForDataEnd(j_decompress_ptr decompressor) {
 }
 
 bool JpegFillRowsWithoutData(const jpeg_decompress_struct& decompressor, uint8_t* buffer,
-                             size_t stride, uint32_t row, uint32_t width, uint32_t height) {
+                             size_t stride, uint32_t row, uint32_t width, uint32_t height,
+                             int pixel_bytes) {
   const DataEndWatch* watch = WatchOf(decompressor);
   if (watch == nullptr || watch->zero_from_imcu_row == UINT64_MAX || row == 0 ||
       row + 1 >= height) {
@@ -110,10 +110,12 @@ bool JpegFillRowsWithoutData(const jpeg_decompress_struct& decompressor, uint8_t
     return false;
   }
   const uint8_t* steady = buffer + size_t{row} * stride;
+  const auto step = static_cast<size_t>(pixel_bytes);
+  const size_t bytes = size_t{width} * step;
   // What the reasoning above promises, checked where it is cheap to.
-  if (!IsSteadyRow(steady, steady - stride, width)) return false;
+  if (!IsSteadyRow(steady, steady - stride, bytes, step)) return false;
   for (uint32_t y = row + 1; y < height; ++y) {
-    std::memcpy(buffer + size_t{y} * stride, steady, size_t{width} * 3);
+    std::memcpy(buffer + size_t{y} * stride, steady, bytes);
   }
   return true;
 }

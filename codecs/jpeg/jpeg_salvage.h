@@ -36,13 +36,13 @@ inline constexpr char kJpegTooShortForPicture[] = "the file is too short to hold
 // end-of-image marker. Call once per decompressor, after JpegLimitScans.
 void JpegWatchForDataEnd(jpeg_decompress_struct* decompressor);
 
-// After row `row` (of `height`, top first, width × 3 bytes at buffer + row ×
-// stride) has been written: when every row below it is, as the library
-// would make it, the same as this one, copies this row into each of them
-// and yields true; the library's remaining rows are then never read. False
-// otherwise, the library to go on.
+// After row `row` (of `height`, top first, width × pixel_bytes bytes at
+// buffer + row × stride) has been written: when every row below it is, as
+// the library would make it, the same as this one, copies this row into each
+// of them and yields true; the library's remaining rows are then never read.
+// False otherwise, the library to go on.
 [[nodiscard]] bool JpegFillRowsWithoutData(const jpeg_decompress_struct& decompressor,
                                            uint8_t* buffer, size_t stride, uint32_t row,
-                                           uint32_t width, uint32_t height);
+                                           uint32_t width, uint32_t height, int pixel_bytes);
 
 }  // namespace wt

@@ -2,6 +2,7 @@
 // lossless cut keeps its coefficients, both read back with libjpeg itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -99,12 +100,13 @@ JpegFixture FixtureOf(const SamplingCase& sampling, int quality) {
 
 class JpegCodingTest : public ::testing::Test {
  protected:
-  Bytes Reencode(const Picture& picture) {
+  Bytes Reencode(const Picture& picture, Colour background = kWhite) {
     const std::string path = folder_.Path("~out.jpg");
     testing::SinkFile file;
     EXPECT_TRUE(file.Open(path));
     JpegWriteSettings settings;
     settings.coding = picture.coding.jpeg ? &*picture.coding.jpeg : nullptr;
+    settings.background = background;
     const Status status = EncodeJpeg(picture.pixels.View(), picture.metadata, file, settings);
     EXPECT_TRUE(status.ok()) << status.cause();
     EXPECT_TRUE(file.Commit());
@@ -116,7 +118,7 @@ class JpegCodingTest : public ::testing::Test {
     testing::SinkFile file;
     EXPECT_TRUE(file.Open(path));
     // A source that is not memory, as a file is.
-    Result<Rect> cut = CutJpegLosslesslyToFile(test::CopyingSource(source), box, metadata, Limits{}, file);
+    Result<Rect> cut = CutJpegCoefficients(test::CopyingSource(source), box, metadata, Limits{}, file);
     if (cut.ok()) {
       EXPECT_TRUE(file.Commit());
       *written = test::ReadFileBytes(path);
@@ -145,9 +147,7 @@ TEST_F(JpegCodingTest, ReencodeKeepsTheSourcesTablesAndSampling) {
       const Result<Picture> picture = DecodeJpeg(MemorySource(source), Limits{});
       ASSERT_TRUE(picture.ok());
       ASSERT_TRUE(picture.value().coding.jpeg.has_value());
-      EXPECT_EQ(picture.value().coding.colour.kind, sampling.components == 1
-                                                        ? ColourModel::Kind::kGrey
-                                                        : ColourModel::Kind::kRgb);
+      EXPECT_EQ(picture.value().pixels.layout(), sampling.components == 1 ? kGrey8 : kBgr8);
       const JpegFacts want = ReadFacts(source);
       const JpegFacts got = ReadFacts(Reencode(picture.value()));
       EXPECT_EQ(got.colour_space, want.colour_space);  // grey stays grey
@@ -211,13 +211,43 @@ TEST_F(JpegCodingTest, UnusableCodingFallsBackToQualityHundred) {
   }
 }
 
-// A grey source whose pixels are no longer grey keeps their colour.
+// A grey source's pixels held in colour stay one grey component while they
+// show grey, and keep their colour once one does not.
 TEST_F(JpegCodingTest, GreySourceWithColouredPixelsIsWrittenInColour) {
   const Bytes source = test::MakeJpeg(FixtureOf(kSamplings[3], 85));
-  Result<Picture> picture = DecodeJpeg(MemorySource(source), Limits{});
-  ASSERT_TRUE(picture.ok());
-  picture.value().pixels.Row(3)[5 * 3] ^= 0x40;  // one pixel's blue
-  EXPECT_EQ(ReadFacts(Reencode(picture.value())).components.size(), 3u);
+  const Result<Picture> grey = DecodeJpeg(MemorySource(source), Limits{});
+  ASSERT_TRUE(grey.ok());
+  const Colour green = MakeColour(0, 200, 0);
+  const struct {
+    const char* name;
+    PixelLayout layout;
+    int changed_byte;  // of pixel (5, 3): -1 none
+    uint8_t value;
+    Colour background;
+    size_t components;
+  } cases[] = {
+      {"grey as BGR", kBgr8, -1, 0, kWhite, 1},
+      {"one pixel's blue changed", kBgr8, 0, 0x40, kWhite, 3},
+      {"one pixel clear over white", kBgra8, 3, 0, kWhite, 1},
+      {"one pixel clear over green", kBgra8, 3, 0, green, 3},
+  };
+  for (const auto& c : cases) {
+    Picture picture;
+    picture.coding = grey.value().coding;
+    const BitmapView from = grey.value().pixels.View();
+    picture.pixels = Bitmap::Create(from.width, from.height, c.layout);
+    const int step = c.layout.BytesPerPixel();
+    for (int32_t y = 0; y < from.height; ++y) {
+      for (int32_t x = 0; x < from.width; ++x) {
+        uint8_t* pixel = picture.pixels.Row(y) + x * step;
+        std::fill(pixel, pixel + step, uint8_t{255});
+        std::fill(pixel, pixel + 3, from.Row(y)[x]);
+      }
+    }
+    if (c.changed_byte >= 0) picture.pixels.Row(3)[5 * step + c.changed_byte] = c.value;
+    EXPECT_EQ(ReadFacts(Reencode(picture, c.background)).components.size(), c.components)
+        << c.name;
+  }
 }
 
 TEST_F(JpegCodingTest, LosslessCutHoldsJpegtransCoefficientsOfTheAlignedBox) {

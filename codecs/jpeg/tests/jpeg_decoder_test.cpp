@@ -6,9 +6,7 @@
 #include <thread>
 
 #include "codecs/jpeg/jpeg_codec.h"
-#include "codecs/jpeg/jpeg_errors.h"
-#include "codecs/jpeg/jpeg_row_writer.h"
-#include "codecs/jpeg/jpeg_scan_limit.h"
+#include "codecs/jpeg/jpeg_library.h"
 #include "codecs/jpeg/tests/jpeg_test_support.h"
 
 namespace wt {
@@ -25,23 +23,30 @@ Result<Picture> DecodeBytes(const Bytes& bytes, const Limits& limits = {}) {
   return DecodeJpeg(MemorySource(bytes), limits);
 }
 
-// Blue, green, red rows back to the RGB pixels djpeg writes.
+// Blue, green, red rows, or grey ones, back to the RGB pixels djpeg writes.
 Pixels AsRgb(const Bitmap& bitmap) {
   Pixels pixels{static_cast<uint32_t>(bitmap.width()), static_cast<uint32_t>(bitmap.height()), 3,
                 {}};
+  const bool grey = bitmap.layout() == kGrey8;
+  EXPECT_TRUE(grey || bitmap.layout() == kBgr8);
   for (int32_t y = 0; y < bitmap.height(); ++y) {
     const uint8_t* row = bitmap.Row(y);
     for (int32_t x = 0; x < bitmap.width(); ++x) {
-      pixels.samples.insert(pixels.samples.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+      if (grey) {
+        pixels.samples.insert(pixels.samples.end(), {row[x], row[x], row[x]});
+      } else {
+        pixels.samples.insert(pixels.samples.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+      }
     }
   }
   return pixels;
 }
 
-// The decoder writes width × 3 bytes a row and nothing past them.
+// The decoder writes the row's pixels and nothing past them.
 bool PaddingUntouched(const Bitmap& bitmap) {
+  const size_t row_bytes = RowBytes(static_cast<uint32_t>(bitmap.width()), bitmap.layout());
   for (int32_t y = 0; y < bitmap.height(); ++y) {
-    for (size_t i = size_t(bitmap.width()) * 3; i < bitmap.stride(); ++i) {
+    for (size_t i = row_bytes; i < bitmap.stride(); ++i) {
       if (bitmap.Row(y)[i] != 0) return false;
     }
   }
@@ -167,14 +172,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Variant{"one_pixel", OnePixel()}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(JpegDecoderTest, GreyComesOutAsThreeEqualChannels) {
-  const Result<Picture> got = DecodeBytes(test::MakeJpeg(Grey(Coding::kBaseline)));
-  ASSERT_TRUE(got.ok());
-  const Pixels rgb = AsRgb(got.value().pixels);
-  for (size_t i = 0; i < rgb.samples.size(); i += 3) {
-    ASSERT_EQ(rgb.samples[i], rgb.samples[i + 1]);
-    ASSERT_EQ(rgb.samples[i], rgb.samples[i + 2]);
-  }
+// One component is held one byte a pixel, every other three; the memory
+// limit counts the bits held, so a grey picture three times the pixels a
+// colour one may have still fits.
+TEST_F(JpegDecoderTest, GreyIsHeldAsOneBytePerPixelAndCountedSo) {
+  JpegFixture grey = Grey(Coding::kBaseline);
+  JpegFixture colour;
+  grey.width = colour.width = 64;
+  grey.height = colour.height = 64;
+  Limits limits;
+  limits.pixel_memory = PictureMemoryNeed(64, 64, 8);
+  const Result<Picture> got = DecodeBytes(test::MakeJpeg(grey), limits);
+  ASSERT_TRUE(got.ok()) << got.status().cause();
+  EXPECT_EQ(got.value().pixels.layout(), kGrey8);
+  EXPECT_EQ(got.value().pixels.stride(), 64u);
+  ExpectRefused(DecodeBytes(test::MakeJpeg(colour), limits), StatusCode::kTooLarge,
+                "64 × 64 is beyond the memory limit");
 }
 
 // ---- Damaged data and the library's other warnings ----
@@ -184,12 +197,21 @@ TEST_F(JpegDecoderTest, GreyComesOutAsThreeEqualChannels) {
 // of the cut file, which it writes with a premature-end warning.
 TEST_F(JpegDecoderTest, FileCutInsideItsDataDecodesEveryRowWithOneDamagedWarning) {
   if (!test::DjpegAvailable()) GTEST_SKIP() << "djpeg not installed";
-  for (Coding coding : {Coding::kBaseline, Coding::kProgressive}) {
-    JpegFixture fixture = Sampled(2, 2, coding);
-    fixture.width = 120;
-    fixture.height = 96;
+  const auto sized = [](JpegFixture fixture, uint32_t width, uint32_t height) {
+    fixture.width = width;
+    fixture.height = height;
+    return fixture;
+  };
+  // The last two wide and tall enough that the rows past the data are
+  // copied rather than decoded.
+  for (const JpegFixture& fixture :
+       {sized(Sampled(2, 2, Coding::kBaseline), 120, 96),
+        sized(Sampled(2, 2, Coding::kProgressive), 120, 96),
+        sized(Grey(Coding::kProgressive), 120, 96),
+        sized(Sampled(2, 2, Coding::kBaseline), 1030, 300),
+        sized(Grey(Coding::kBaseline), 1030, 300)}) {
     Bytes bytes = test::MakeJpeg(fixture);
-    bytes.resize(bytes.size() * 2 / 3);
+    bytes.resize(bytes.size() * (fixture.height > 100 ? 1 : 2) / 3);
     ASSERT_FALSE(test::ReadSegments(bytes).empty());
     ASSERT_EQ(test::ReadSegments(bytes).back().marker, 0xDA);  // markers whole
     const std::optional<Pixels> want = test::DjpegPixels(Write("cut.jpg", bytes));

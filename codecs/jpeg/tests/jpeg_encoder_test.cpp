@@ -158,6 +158,112 @@ TEST_F(JpegEncoderTest, WritesWhatLibjpegMakesOfTheRowsTopFirst) {
   }
 }
 
+// Stores `value` as pixel x's sample of `depth` bits (a packed layout),
+// from the byte's most significant bit.
+void PutPacked(uint8_t* row, int32_t x, int depth, unsigned value) {
+  const size_t bit = static_cast<size_t>(x) * static_cast<size_t>(depth);
+  const unsigned shift = 8 - static_cast<unsigned>(depth) - bit % 8;
+  row[bit / 8] = static_cast<uint8_t>(row[bit / 8] | value << shift);
+}
+
+// A sample of a picture with edges in every channel.
+uint8_t Pattern(int32_t x, int32_t y, int channel) {
+  return static_cast<uint8_t>((x * 37 + y * 11 + channel * 71) & 0xFF);
+}
+
+// Every layout is written as it shows in 8 bits: the same file, byte for
+// byte, as its 8-bit blue, green, red expansion gives; a grey source's
+// coding takes 8-bit grey rows as they are, as it takes the same grey
+// spelled out in three samples.
+TEST_F(JpegEncoderTest, OtherLayoutsGiveTheFileOfTheirEightBitExpansion) {
+  constexpr int32_t kWidth = 21;
+  constexpr int32_t kHeight = 11;
+  const std::vector<Rgba> palette = {MakeRgba(255, 255, 255, 255), MakeRgba(200, 40, 10, 255),
+                                     MakeRgba(0, 90, 250, 255), MakeRgba(30, 30, 30, 255)};
+  JpegCoding grey_coding;
+  grey_coding.colour_space = JpegCoding::ColourSpace::kGrey;
+  grey_coding.components = {JpegCoding::Component{}};
+  grey_coding.quant_tables = {JpegCoding::QuantTable{}};
+  grey_coding.quant_tables[0].values.fill(3);
+  struct Case {
+    const char* name;
+    PixelLayout layout;
+    const JpegCoding* coding;
+    // Stores pixel (x, y) in the row and yields the colour it shows.
+    Colour (*put)(uint8_t* row, int32_t x, int32_t y, const std::vector<Rgba>& palette);
+    int32_t left = 0;  // the view starts this many pixels into the bitmap
+  };
+  const Case cases[] = {
+      {"16-bit BGR, low bytes ignored", {Channels::kBgr, 16}, nullptr,
+       [](uint8_t* row, int32_t x, int32_t y, const std::vector<Rgba>&) {
+         uint8_t* pixel = row + 6 * x;
+         for (int c = 0; c < 3; ++c) {
+           pixel[2 * c] = Pattern(x, y, c);
+           pixel[2 * c + 1] = static_cast<uint8_t>(0xFF - Pattern(x, y, c));
+         }
+         return MakeColour(Pattern(x, y, 2), Pattern(x, y, 1), Pattern(x, y, 0));
+       }},
+      {"16-bit grey", {Channels::kGrey, 16}, nullptr,
+       [](uint8_t* row, int32_t x, int32_t y, const std::vector<Rgba>&) {
+         row[2 * x] = Pattern(x, y, 0);
+         row[2 * x + 1] = 0x80;
+         return MakeColour(Pattern(x, y, 0), Pattern(x, y, 0), Pattern(x, y, 0));
+       }},
+      {"8-bit palette", {Channels::kPalette, 8}, nullptr,
+       [](uint8_t* row, int32_t x, int32_t y, const std::vector<Rgba>& entries) {
+         const auto index = static_cast<size_t>(x + y) % entries.size();
+         row[x] = static_cast<uint8_t>(index);
+         return entries[index] & 0xFFFFFF;
+       }},
+      {"2-bit palette, from the third pixel", {Channels::kPalette, 2}, nullptr,
+       [](uint8_t* row, int32_t x, int32_t y, const std::vector<Rgba>& entries) {
+         const auto index = static_cast<size_t>(x * y + x) % entries.size();
+         PutPacked(row, x, 2, static_cast<unsigned>(index));
+         return entries[index] & 0xFFFFFF;
+       },
+       3},
+      {"1-bit grey, from the fifth pixel", {Channels::kGrey, 1}, nullptr,
+       [](uint8_t* row, int32_t x, int32_t y, const std::vector<Rgba>&) {
+         const unsigned ink = (x + y) % 3 == 0 ? 0 : 1;
+         PutPacked(row, x, 1, ink);
+         return ink != 0 ? kWhite : Colour{0};
+       },
+       5},
+      {"8-bit grey, a grey source's coding", kGrey8, &grey_coding,
+       [](uint8_t* row, int32_t x, int32_t y, const std::vector<Rgba>&) {
+         row[x] = Pattern(x, y, 0);
+         return MakeColour(Pattern(x, y, 0), Pattern(x, y, 0), Pattern(x, y, 0));
+       }},
+  };
+  for (const Case& c : cases) {
+    Bitmap stored = Bitmap::Create(c.left + kWidth, kHeight, c.layout);
+    Bitmap expanded = Bitmap::Create(kWidth, kHeight, kBgr8);
+    stored.SetPalette(palette);
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const Colour shown = c.put(stored.Row(y), c.left + x, y, palette);
+        uint8_t* bgr = expanded.Row(y) + 3 * x;
+        bgr[0] = BlueOf(shown);
+        bgr[1] = GreenOf(shown);
+        bgr[2] = RedOf(shown);
+      }
+    }
+    // The pixels left of the view must not reach the file.
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < c.left; ++x) c.put(stored.Row(y), x, y + 1, palette);
+    }
+    const BitmapView view = stored.View().Part({c.left, 0, kWidth, kHeight});
+    JpegWriteSettings settings;
+    settings.quality = 90;
+    settings.coding = c.coding;
+    MemorySink got;
+    MemorySink want;
+    ASSERT_TRUE(EncodeJpeg(view, {}, got, settings).ok()) << c.name;
+    ASSERT_TRUE(EncodeJpeg(expanded.View(), {}, want, settings).ok()) << c.name;
+    EXPECT_EQ(got.bytes(), want.bytes()) << c.name;
+  }
+}
+
 // Pixels with alpha are written as they show over the background: the
 // colour under alpha 0 never reaches the file. One colour over the whole
 // picture, so the decode gives it back within rounding.

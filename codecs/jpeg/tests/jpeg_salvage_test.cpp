@@ -9,7 +9,7 @@
 #include <jpeglib.h>
 
 #include "codecs/jpeg/jpeg_codec.h"
-#include "codecs/jpeg/jpeg_row_writer.h"
+#include "codecs/jpeg/jpeg_library.h"
 #include "codecs/jpeg/tests/jpeg_test_support.h"
 #include "core/byte_source.h"
 
@@ -22,9 +22,10 @@ using test::JpegFixture;
 
 void Silent(j_common_ptr, int) {}
 
-// A cut file decoded straight with the library, blue-green-red rows top
-// first: every row from the library, or, with `fill`, the rows that no data
-// reach copied by JpegFillRowsWithoutData (filled_from: the row copied).
+// A cut file decoded straight with the library, rows top first as the
+// decoder holds them (grey one byte a pixel, any other blue, green, red):
+// every row from the library, or, with `fill`, the rows that no data reach
+// copied by JpegFillRowsWithoutData (filled_from: the row copied).
 struct Rows {
   Bytes bgr;
   int64_t filled_from = -1;
@@ -40,11 +41,14 @@ Rows Decode(const Bytes& file, bool fill) {
   jpeg_read_header(&decompressor, TRUE);
   decompressor.dct_method = JDCT_ISLOW;
   const bool cmyk = decompressor.num_components == 4;
-  decompressor.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  const bool grey = decompressor.num_components == 1;
+  decompressor.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  const int pixel_bytes = grey ? 1 : 3;
   jpeg_start_decompress(&decompressor);
   const uint32_t width = decompressor.output_width;
   const uint32_t height = decompressor.output_height;
-  const size_t stride = size_t{width} * 3;
+  // Each row a byte longer than its pixels: the fill copies the pixels only.
+  const size_t stride = size_t{width} * static_cast<size_t>(pixel_bytes) + 1;
   Rows rows;
   rows.bgr.assign(stride * height, 0);
   Bytes samples(size_t{width} * 4);
@@ -53,7 +57,8 @@ Rows Decode(const Bytes& file, bool fill) {
     JSAMPROW row = cmyk ? samples.data() : target;
     EXPECT_EQ(jpeg_read_scanlines(&decompressor, &row, 1), 1u);
     if (cmyk) JpegCopyAdobeCmykRow(samples.data(), target, width);
-    if (fill && JpegFillRowsWithoutData(decompressor, rows.bgr.data(), stride, y, width, height)) {
+    if (fill && JpegFillRowsWithoutData(decompressor, rows.bgr.data(), stride, y, width, height,
+                                        pixel_bytes)) {
       rows.filled_from = y;
       break;
     }
