@@ -18,14 +18,17 @@ namespace wt {
 // True when the bytes start as a BMP file does ("BM").
 bool HasBmpSignature(std::span<const uint8_t> head);
 
-// The picture as blue, green, red rows; a palette or masks resolved to the
-// colours they stand for. 16- and 32-bit bit fields with an alpha mask give
-// blue, green, red, alpha rows (unless every alpha is 0, or every one 255);
-// any other fourth byte is dropped. A palette of greys only sets the grey colour model. Everything read from the
-// file is checked before use, and a picture beyond the limits is refused
-// before its pixels exist. The metadata holds the file's resolution when
-// both of its pixels-per-metre values are positive; BMP holds nothing else
-// that is carried.
+// The picture top row first, held as the file stores it: 1-, 2-, 4- and
+// 8-bit pixels (run-length coded ones included) as palette indices at their
+// depth with the file's colours as opaque entries (a pixel the run-length
+// data skips is index 0); 24-bit pixels as blue, green, red; 16- and 32-bit
+// pixels through their masks as blue, green, red, or blue, green, red, alpha
+// when an alpha mask makes some pixel neither opaque nor clear (all 0 or all
+// 255 gives none); any other fourth byte is dropped. Everything read from the
+// file is checked before use, and a picture beyond the limits (at the bits
+// of the layout held) is refused before its pixels exist. The metadata holds
+// the file's resolution when both of its pixels-per-metre values are
+// positive; BMP holds nothing else that is carried.
 Result<Picture> DecodeBmp(const ByteSource& source, const Limits& limits);
 
 // Writes the view (54-byte headers, 24-bit bottom-up rows padded with
