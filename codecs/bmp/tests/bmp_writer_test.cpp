@@ -137,6 +137,7 @@ TEST(BmpWriter, EveryLayoutReadsBackAsTheSamePixels) {
     int bits;            // written
     PixelLayout back;    // read back
     size_t entries = 0;  // written palette entries
+    Rect part = {0, 0, 301, 3};  // the part written
   };
   const PixelLayout palette1{Channels::kPalette, 1}, palette2{Channels::kPalette, 2},
       palette4{Channels::kPalette, 4}, palette8{Channels::kPalette, 8};
@@ -145,6 +146,8 @@ TEST(BmpWriter, EveryLayoutReadsBackAsTheSamePixels) {
       {"palette 2 as 4", palette2, four, {}, 4, palette4, 4},
       {"palette 4, indices past its 4 entries", palette4, four, {}, 4, palette4, 16},
       {"palette 8, indices past its 4 entries", palette8, four, {}, 8, palette8, 256},
+      {"part of a 1-bit palette from inside a byte", palette1, {four[0], four[3]}, {}, 1,
+       palette1, 2, {3, 1, 290, 2}},
       {"palette with alpha", palette8, with_alpha, {}, 32, kBgra8},
       {"grey 1", {Channels::kGrey, 1}, {}, {}, 1, palette1, 2},
       {"grey 2 as 4", {Channels::kGrey, 2}, {}, {}, 4, palette4, 4},
@@ -180,7 +183,8 @@ TEST(BmpWriter, EveryLayoutReadsBackAsTheSamePixels) {
         }
       }
     }
-    const std::vector<uint8_t> bytes = Encoded(picture.View());
+    const BitmapView view = picture.View().Part(c.part);
+    const std::vector<uint8_t> bytes = Encoded(view);
     ASSERT_GT(bytes.size(), 54u);
     EXPECT_EQ(Get16(&bytes[28]), c.bits);
     EXPECT_EQ(Get32(&bytes[46]), c.entries);
@@ -193,9 +197,11 @@ TEST(BmpWriter, EveryLayoutReadsBackAsTheSamePixels) {
       EXPECT_TRUE(std::equal(c.palette.begin(), c.palette.end(), got.palette.begin()));
     }
     int differences = 0;
-    for (int32_t y = 0; y < 3; ++y) {
-      for (int32_t x = 0; x < 301; ++x) {
-        const Rgba want = Written(picture.View().PixelAt(x, y));
+    ASSERT_EQ(got.width, view.width);
+    ASSERT_EQ(got.height, view.height);
+    for (int32_t y = 0; y < view.height; ++y) {
+      for (int32_t x = 0; x < view.width; ++x) {
+        const Rgba want = Written(view.PixelAt(x, y));
         if (got.PixelAt(x, y) != want && differences++ == 0) {
           ADD_FAILURE() << "(" << x << ", " << y << "): 0x" << std::hex << got.PixelAt(x, y)
                         << ", want 0x" << want;
