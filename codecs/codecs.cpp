@@ -56,7 +56,7 @@ Status EncodePicture(Format format, const BitmapView& view, const PictureMetadat
                      const SourceCoding& coding, ByteSink& sink, const EncodeOptions& options) {
   switch (format) {
     case Format::kBmp:
-      return EncodeBmp(view, metadata, sink, options.background);
+      return EncodeBmp(view, metadata, sink);
     case Format::kJpeg:
       return EncodeJpeg(view, metadata, sink,
                         JpegWriteSettings{options.jpeg_quality,

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "codecs/bmp/bmp_rle.h"
-#include "codecs/bmp/dib_bitmap.h"
 #include "codecs/bmp/dib_header.h"
 #include "codecs/bmp/dib_pixels.h"
 #include "codecs/bmp/dib_status.h"
@@ -71,9 +70,11 @@ Status ReadBmpPalette(const ByteSource& source, const DibHeader& header,
   return Status::Ok();
 }
 
-Result<DibBitmap> DecodeRlePixels(const ByteSource& source, const DibHeader& header,
-                                  uint64_t pixel_offset, const std::vector<Colour>& palette,
-                                  const Limits& limits) {
+// Run-length data as palette indices at the file's depth, every pixel the
+// data skips left at index 0.
+Result<Bitmap> DecodeRlePixels(const ByteSource& source, const DibHeader& header,
+                               uint64_t pixel_offset, const std::vector<Colour>& palette,
+                               const Limits& limits) {
   const auto width = static_cast<uint32_t>(header.width);
   const auto height = static_cast<uint32_t>(header.height);
   if (!PictureFitsMemory(width, height, header.bits_per_pixel, limits)) {
@@ -89,9 +90,11 @@ Result<DibBitmap> DecodeRlePixels(const ByteSource& source, const DibHeader& hea
   const std::span<const uint8_t> data =
       source.View(pixel_offset, static_cast<size_t>(length), storage);
   if (data.size() != length) return Damaged("run-length data cut short");
-  DibBitmap bitmap = DibBitmap::Create(header.width, header.height, header.bits_per_pixel,
-                                       RowOrder::kBottomUp, palette, {}, limits.pages);
+  Bitmap bitmap = Bitmap::Create(
+      header.width, header.height,
+      {Channels::kPalette, static_cast<uint8_t>(header.bits_per_pixel)}, limits.pages);
   if (bitmap.empty()) return OutOfMemory(width, height);
+  bitmap.SetPalette(OpaqueEntries(palette));
   if (Status decoded = DecodeRle(data, static_cast<uint32_t>(palette.size()), bitmap);
       !decoded.ok()) {
     return decoded;
@@ -99,57 +102,18 @@ Result<DibBitmap> DecodeRlePixels(const ByteSource& source, const DibHeader& hea
   return bitmap;
 }
 
-// True when a 32-bit bitmap's fourth bytes make it partly transparent: some
-// is not 255 (else it is opaque), and some is not 0 (all 0 is a mask stated
-// and left empty).
-bool ShowsTransparency(const DibBitmap& dib) {
-  bool some_not_opaque = false;
-  bool some_not_clear = false;
-  for (int32_t y = 0; y < dib.Height(); ++y) {
-    const uint8_t* row = dib.Row(y);
-    for (int32_t x = 0; x < dib.Width(); ++x) {
-      const uint8_t alpha = row[4 * static_cast<size_t>(x) + 3];
-      some_not_opaque |= alpha != 255;
-      some_not_clear |= alpha != 0;
-    }
-    if (some_not_opaque && some_not_clear) return true;
-  }
-  return false;
-}
-
-// True when every colour of the palette is a grey.
-bool IsGreyPalette(const std::vector<Colour>& palette) {
-  return !palette.empty() && std::all_of(palette.begin(), palette.end(), [](Colour c) {
-    return RedOf(c) == GreenOf(c) && GreenOf(c) == BlueOf(c);
-  });
-}
-
-// The picture's colours as blue, green, red rows, top row first, or with
-// alpha as blue, green, red, alpha rows. 24-bit rows are stored as the
-// bitmap holds them: they are read straight in. Only bit fields with an
-// alpha mask give alpha (BI_RGB's fourth byte is unused, whatever it holds),
-// and not when every alpha is 255 (an opaque picture reads as one without a
-// mask) or, as browsers read them, when every alpha is 0: such files come
-// from writers that state a mask and leave it empty.
+// The picture held as the file stores it: palette indices at their depth
+// (run-length data included) with the palette, 24-bit rows as they are, and
+// 16- and 32-bit pixels as blue, green, red, with alpha only where an alpha
+// mask shows transparency (dib_pixels.h), top row first.
 Result<Bitmap> DecodePixels(const ByteSource& source, const DibHeader& header,
                             uint64_t pixel_offset, const std::vector<Colour>& palette,
                             const Limits& limits) {
-  const bool rle = header.compression == DibCompression::kRle8 ||
-                   header.compression == DibCompression::kRle4;
-  if (!rle && header.bits_per_pixel == 24) {
-    return ReadBgr24Rows(source, pixel_offset, header, limits);
+  if (header.compression == DibCompression::kRle8 ||
+      header.compression == DibCompression::kRle4) {
+    return DecodeRlePixels(source, header, pixel_offset, palette, limits);
   }
-  const Result<DibBitmap> dib =
-      rle ? DecodeRlePixels(source, header, pixel_offset, palette, limits)
-          : ReadDibRows(source, pixel_offset, header, palette, limits);
-  if (!dib.ok()) return dib.status();
-  const bool alpha = header.compression == DibCompression::kBitfields &&
-                     header.masks.alpha != 0 && dib.value().BitsPerPixel() == 32 &&
-                     ShowsTransparency(dib.value());
-  Bitmap bitmap = ToBitmap(dib.value(), alpha ? kBgra8 : kBgr8,
-                           limits.pages);
-  if (bitmap.empty()) return OutOfMemory(header.width, header.height);
-  return bitmap;
+  return ReadDibRows(source, pixel_offset, header, palette, limits, DibAlpha::kWhereShown);
 }
 
 Result<Picture> DecodeBmpPicture(const ByteSource& source, const Limits& limits) {
@@ -197,10 +161,6 @@ Result<Picture> DecodeBmpPicture(const ByteSource& source, const Limits& limits)
   Result<Bitmap> pixels = DecodePixels(source, header, pixel_offset, palette, limits);
   if (!pixels.ok()) return pixels.status();
   picture.pixels = std::move(pixels.value());
-  picture.coding.colour.alpha = picture.pixels.layout() == kBgra8;
-  if (header.bits_per_pixel <= 8 && IsGreyPalette(palette)) {
-    picture.coding.colour.kind = ColourModel::Kind::kGrey;
-  }
   return picture;
 }
 

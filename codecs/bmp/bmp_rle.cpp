@@ -13,12 +13,12 @@ constexpr uint8_t kDelta = 2;
 
 class RleCanvas {
  public:
-  RleCanvas(DibBitmap& bitmap, uint32_t colours)
+  RleCanvas(Bitmap& bitmap, uint32_t colours)
       : bitmap_(bitmap),
         colours_(colours),
-        width_(static_cast<uint32_t>(bitmap.Width())),
-        height_(static_cast<uint32_t>(bitmap.Height())),
-        nibbles_(bitmap.BitsPerPixel() == 4) {}
+        width_(static_cast<uint32_t>(bitmap.width())),
+        height_(static_cast<uint32_t>(bitmap.height())),
+        nibbles_(bitmap.layout().depth == 4) {}
 
   // Room for `count` more pixels on the current row.
   bool Fits(uint32_t count) const { return y_ < height_ && count <= width_ - x_; }
@@ -26,8 +26,8 @@ class RleCanvas {
   // Writes the next pixel of the current row; the caller checked Fits.
   bool Put(uint32_t index) {
     if (index >= colours_) return false;
-    // Bottom-up rows: the picture's row y from the bottom is memory row y.
-    uint8_t* row = bitmap_.Pixels() + size_t{y_} * bitmap_.Stride();
+    // The data's rows run from the bottom of the picture.
+    uint8_t* row = bitmap_.Row(static_cast<int32_t>(height_ - 1 - y_));
     if (nibbles_) {
       const int shift = (x_ & 1) ? 0 : 4;
       row[x_ >> 1] = static_cast<uint8_t>(row[x_ >> 1] | (index << shift));
@@ -60,7 +60,7 @@ class RleCanvas {
   bool Nibbles() const { return nibbles_; }
 
  private:
-  DibBitmap& bitmap_;
+  Bitmap& bitmap_;
   uint32_t colours_;
   uint32_t width_;
   uint32_t height_;
@@ -79,9 +79,9 @@ Status Damaged(std::string cause) { return {StatusCode::kDamaged, std::move(caus
 
 }  // namespace
 
-Status DecodeRle(std::span<const uint8_t> data, uint32_t colours, DibBitmap& bitmap) {
-  const int bits = bitmap.BitsPerPixel();
-  if ((bits != 8 && bits != 4) || bitmap.Order() != RowOrder::kBottomUp) {
+Status DecodeRle(std::span<const uint8_t> data, uint32_t colours, Bitmap& bitmap) {
+  const int bits = bitmap.layout().depth;
+  if ((bits != 8 && bits != 4) || bitmap.layout().channels != Channels::kPalette) {
     return Damaged("run-length data for a " + std::to_string(bits) + "-bit bitmap");
   }
   RleCanvas canvas(bitmap, colours);

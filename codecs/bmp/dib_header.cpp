@@ -107,6 +107,13 @@ Status MapCompression(uint32_t stored, uint32_t header_size, int bits,
 
 }  // namespace
 
+size_t DibStride(uint32_t width, int bits_per_pixel) {
+  const uint64_t bits = uint64_t{width} * static_cast<uint64_t>(bits_per_pixel);
+  const uint64_t stride = (bits + 31) / 32 * 4;
+  if (stride > std::numeric_limits<size_t>::max()) return 0;
+  return static_cast<size_t>(stride);
+}
+
 Status ReadDibHeader(const ByteSource& source, uint64_t offset, DibHeader* header) {
   std::array<uint8_t, 124> bytes{};
   if (!source.ReadAt(offset, bytes.data(), 4)) return Damaged("info header cut short");

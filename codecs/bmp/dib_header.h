@@ -7,11 +7,11 @@
 // uncompressed, RLE8, RLE4 or bit fields with sound masks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "codecs/bmp/dib_bitmap.h"
 #include "core/bitmap.h"
 #include "core/byte_source.h"
 #include "core/status.h"
@@ -19,6 +19,12 @@
 namespace wt {
 
 enum class DibCompression { kNone, kRle8, kRle4, kBitfields };
+
+enum class RowOrder { kTopDown, kBottomUp };
+
+// Bytes a stored row takes: width × bits rounded up to whole 32-bit words.
+// 0 when the row would not fit a size_t.
+size_t DibStride(uint32_t width, int bits_per_pixel);
 
 // Where each channel lives in a 16- or 32-bit pixel read as a little-endian
 // number. Colour masks are never 0; every mask is one run of set bits that

@@ -27,8 +27,8 @@ Result<Picture> DecodeIco(const ByteSource& source, const Limits& limits);
 // The sides an icon's directory can state: 1 to 256.
 inline constexpr int32_t kMaxIconSide = 256;
 
-// Writes a one-image icon file holding the view as an 8-bit RGBA PNG
-// (alpha 0 written as 0, 0, 0, 0; no chunk beside the image data): the
+// Writes a one-image icon file holding the view, whatever its layout, as an
+// 8-bit RGBA PNG (alpha 0 written as 0, 0, 0, 0; no chunk beside the image data): the
 // directory, one entry, the PNG. A side over kMaxIconSide is kTooLarge
 // ("ICO: 300 × 20 is larger than an icon's 256 × 256"); a failed write is
 // kWriteFailed. The caller opens the file and commits it after a success.

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "codecs/bmp/dib_bitmap.h"
 #include "codecs/bmp/dib_header.h"
 #include "codecs/bmp/dib_pixels.h"
 #include "codecs/bmp/dib_status.h"
 #include "codecs/png/png_codec.h"
 #include "core/limits.h"
+#include "core/pixel_rows.h"
 
 namespace wt {
 namespace {
@@ -177,7 +177,8 @@ Result<Bitmap> DecodeBitmapEntry(const ByteSource& payload, const Entry& entry,
   const auto height = static_cast<uint64_t>(colour_header.height);
   // The rows at their own depth and the picture with alpha beside them.
   if (!PictureFitsMemory(width, height, 32, limits)) return BeyondMemoryLimit(width, height);
-  Result<DibBitmap> colour = ReadDibRows(payload, pixel_offset, colour_header, palette, limits);
+  Result<Bitmap> colour =
+      ReadDibRows(payload, pixel_offset, colour_header, palette, limits, DibAlpha::kFourthByte);
   if (!colour.ok()) return colour.status();
   const uint64_t mask_offset =
       pixel_offset + uint64_t{DibStride(width, dib.bits_per_pixel)} * height;
@@ -187,8 +188,15 @@ Result<Bitmap> DecodeBitmapEntry(const ByteSource& payload, const Entry& entry,
   // its alpha says it all. Any other needs its mask.
   if (!has_mask && dib.bits_per_pixel != 32) return Damaged("mask rows cut short");
 
-  Bitmap shown = ToBitmap(colour.value(), kBgra8, limits.pages);
-  if (shown.empty()) return OutOfMemory(width, height);
+  // A 32-bit entry's rows are read with their fourth byte; any other is
+  // expanded, its alpha then taken from the mask.
+  Bitmap shown = std::move(colour.value());
+  if (shown.layout() != kBgra8) {
+    Bitmap expanded = Bitmap::Create(shown.width(), shown.height(), kBgra8, limits.pages);
+    if (expanded.empty()) return OutOfMemory(width, height);
+    for (int32_t y = 0; y < shown.height(); ++y) ExpandRow(shown.View(), y, expanded.Row(y));
+    shown = std::move(expanded);
+  }
   if (dib.bits_per_pixel != 32 || !HasAlpha(shown)) {
     // Every fourth byte 0 and no mask to say what shows: refused below.
     if (Status masked = AlphaFromMask(payload, mask_offset, &shown); !masked.ok()) return masked;
@@ -218,7 +226,6 @@ Result<Picture> DecodeIcon(const ByteSource& source, const Limits& limits) {
   if (!shown.ok()) return shown.status();
   Picture picture;
   picture.pixels = std::move(shown.value());
-  picture.coding.colour.alpha = true;
   picture.other_images = others;
   return picture;
 }

@@ -113,15 +113,29 @@ def alpha_bmp(width, height, pixels_bgra):
     return struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset) + info + masks + data
 
 
+def rgba_pixels(path):
+    """The mode Pillow reads a picture in and its RGBA pixels: (mode, w, h, list)."""
+    with Image.open(path) as im:
+        rgba = im.convert("RGBA")
+        return im.mode, rgba.size[0], rgba.size[1], list(rgba.getdata())
+
+
+def bmp_bits(data):
+    """Bits a pixel that a BMP file's header states."""
+    header_size = struct.unpack_from("<I", data, 14)[0]
+    return struct.unpack_from("<H", data, 24 if header_size == 12 else 28)[0]
+
+
 class BmpAlphaTest(TempDirTestCase):
 
-    def test_alpha_is_flattened_over_white_and_the_hidden_colour_never_shows(self):
+    def test_alpha_is_kept_as_bmp_and_flattened_over_white_as_jpeg(self):
         # Black under alpha 0 everywhere but an opaque red square and a blue
         # pixel at alpha 128 (over white: 127, 127, 255).
         rows = [[(0, 0, 0, 0)] * 8 for _ in range(6)]
         for y in (2, 3):
             for x in (3, 4):
                 rows[y][x] = (0, 0, 255, 255)
+        rows[3][4] = (0, 0, 254, 255)
         rows[2][5] = (255, 0, 0, 128)
         # Read by content: a BMP named .jpg is written as a JPEG.
         for name in ("alpha.bmp", "alpha.jpg"):
@@ -130,12 +144,16 @@ class BmpAlphaTest(TempDirTestCase):
                     f.write(alpha_bmp(8, 6, rows))
                 result = run([name], cwd=self.dir)
                 self.assertEqual(result.returncode, 0, result.stderr)
-                _, _, got = pixels(self.path("~" + name))
                 if name.endswith(".bmp"):
-                    self.assertIn((255, 0, 0), got)
-                    self.assertIn((127, 127, 255), got)
-                    self.assertLessEqual(set(got), {(255, 255, 255), (255, 0, 0), (127, 127, 255)})
+                    # 32 bits with an alpha mask that Pillow reads; what alpha
+                    # 0 hid is written as 0, 0, 0, 0.
+                    self.assertEqual(bmp_bits(read_bytes(self.path("~" + name))), 32)
+                    red, clear = (255, 0, 0, 255), (0, 0, 0, 0)
+                    self.assertEqual(rgba_pixels(self.path("~" + name)),
+                                     ("RGBA", 3, 2, [red, red, (0, 0, 255, 128),
+                                                     red, (254, 0, 0, 255), clear]))
                 else:
+                    _, _, got = pixels(self.path("~" + name))
                     self.assertGreater(min(sum(p) for p in got), 150)
 
 
@@ -153,6 +171,10 @@ class BmpSuiteTest(TempDirTestCase):
                 result = self.trim("g", name)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(pixels(self.path("~" + name)), trimmed_reference(name))
+                # Palette pictures keep their depth; the rest are opaque RGB.
+                bits = bmp_bits(read_bytes(os.path.join(SUITE, "g", name)))
+                self.assertEqual(bmp_bits(read_bytes(self.path("~" + name))),
+                                 bits if bits <= 8 else 24)
 
     def test_questionable_files_are_trimmed_or_refused(self):
         for name in suite_files("q"):
@@ -190,16 +212,16 @@ def palette_bmp(bits, dark):
 
 
 class BmpToPngColourModelTest(TempDirTestCase):
-    """A BMP written as PNG: grey when its palette holds only greys, at any
-    depth up to 8 bits; RGB otherwise. Help, manual and README say so."""
+    """A palette BMP written as PNG: a palette PNG at the BMP's depth, with
+    the same colours."""
 
     SAID = ("A grey JPEG, or a BMP of 8 bits or fewer a pixel whose palette holds only "
             "greys (black and white included), written as PNG is 8-bit grey.")
 
-    def test_a_palette_of_greys_gives_grey_whatever_the_depth(self):
-        cases = [(1, (0, 0, 0), "L"), (4, (0, 0, 0), "L"), (8, (90, 90, 90), "L"),
-                 (4, (200, 0, 0), "RGB"), (8, (200, 0, 0), "RGB")]
-        for bits, dark, mode in cases:
+    def test_a_palette_stays_a_palette_at_its_depth(self):
+        cases = [(1, (0, 0, 0)), (4, (0, 0, 0)), (8, (90, 90, 90)), (4, (200, 0, 0)),
+                 (8, (200, 0, 0))]
+        for bits, dark in cases:
             with self.subTest(bits=bits, dark=dark):
                 # A BMP named .png is written as PNG.
                 with open(self.path("p.png"), "wb") as f:
@@ -207,9 +229,10 @@ class BmpToPngColourModelTest(TempDirTestCase):
                 result = run([self.path("p.png")])
                 self.assertEqual(result.returncode, 0, result.stderr)
                 with open(self.path("~p.png"), "rb") as f:
-                    self.assertEqual(f.read(26)[24], 8)  # 8 bits a sample
+                    head = f.read(26)
+                self.assertEqual((head[24], head[25]), (bits, 3))  # depth, palette
                 with Image.open(self.path("~p.png")) as written:
-                    self.assertEqual((written.mode, written.size), (mode, (3, 2)))
+                    self.assertEqual(written.size, (3, 2))
                     self.assertEqual(set(written.convert("RGB").getdata()), {dark})
                 os.remove(self.path("~p.png"))
 
@@ -236,10 +259,11 @@ class HandMadeFileTest(TempDirTestCase):
                 self.assert_failed(run([self.path(name)], timeout=10), "can't load image!")
                 self.assertEqual(self.listing(), before)
 
-    def test_an_icon_is_read_through_its_mask_and_written_over_white(self):
+    def test_an_icon_is_read_through_its_mask_and_written_with_its_alpha(self):
         # Not a "BM" file, so the icon reader takes it; the name asks for BMP
-        # output. A set mask bit is a transparent pixel: the masked top-left
-        # (white) is margin, the masked bottom-right (blue) shows as white.
+        # output. A set mask bit is a transparent pixel, written 0, 0, 0, 0
+        # whatever it hid: the masked top-left (white) and bottom-right
+        # (blue).
         width, height = 3, 2
         colour_rows = bytes([0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,          # bottom
                              255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0])  # top
@@ -249,8 +273,10 @@ class HandMadeFileTest(TempDirTestCase):
             f.write(ico_bytes([(payload + colour_rows + mask_rows, None, None)]))
         result = run([self.path("icon.bmp")])
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(pixels(self.path("~icon.bmp")),
-                         (3, 2, [WHITE, WHITE, (0, 0, 255), (255, 0, 0), (0, 255, 0), WHITE]))
+        clear = (0, 0, 0, 0)
+        self.assertEqual(rgba_pixels(self.path("~icon.bmp")),
+                         ("RGBA", 3, 2, [clear, WHITE + (255,), (0, 0, 255, 255),
+                                         (255, 0, 0, 255), (0, 255, 0, 255), clear]))
 
     def test_a_read_only_input_is_read_and_left_as_it_was(self):
         name = "rgb24.bmp"

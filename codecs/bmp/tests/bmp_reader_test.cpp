@@ -100,7 +100,7 @@ int CountDifferences(const BitmapView& bitmap, const Rgba& reference, int tolera
   for (int y = 0; y < reference.height; ++y) {
     for (int x = 0; x < reference.width; ++x) {
       const uint8_t* want = &reference.pixels[4 * (static_cast<size_t>(y) * reference.width + x)];
-      const int alpha = bitmap.layout == kBgra8 ? bitmap.Row(y)[4 * x + 3] : 255;
+      const int alpha = AlphaOf(bitmap.PixelAt(x, y));
       if (!near(alpha, want[3])) {
         if (differences++ == 0) {
           ADD_FAILURE() << "first difference at (" << x << ", " << y << "): alpha " << alpha
@@ -123,8 +123,17 @@ int CountDifferences(const BitmapView& bitmap, const Rgba& reference, int tolera
   return differences;
 }
 
+// The layout an opaque picture is held in: palette indices at the file's
+// depth up to 8 bits, else blue, green, red.
+PixelLayout OpaqueLayoutOf(const std::vector<uint8_t>& file) {
+  const size_t info = bmp::kHeaderSize;
+  const int bits = Get32(&file[info]) == 12 ? Get16(&file[info + 10]) : Get16(&file[info + 14]);
+  if (bits <= 8) return {Channels::kPalette, static_cast<uint8_t>(bits)};
+  return kBgr8;
+}
+
 void ExpectMatchesReference(const Result<Picture>& picture, const std::string& reference_name,
-                            int tolerance = 0) {
+                            PixelLayout expected_opaque, int tolerance = 0) {
   ASSERT_TRUE(picture.ok()) << picture.status().cause();
   const Bitmap& bitmap = picture.value().pixels;
   const Rgba reference = ReadReferencePng(CorpusDir() / kSuite / "html" / reference_name);
@@ -132,8 +141,7 @@ void ExpectMatchesReference(const Result<Picture>& picture, const std::string& r
   // Alpha comes with a reference that has some; an opaque one gets none.
   bool transparent = false;
   for (size_t i = 3; i < reference.pixels.size(); i += 4) transparent |= reference.pixels[i] != 255;
-  EXPECT_EQ(bitmap.layout(), transparent ? kBgra8 : kBgr8);
-  EXPECT_EQ(picture.value().coding.colour.alpha, transparent);
+  EXPECT_EQ(bitmap.layout(), transparent ? kBgra8 : expected_opaque);
   ASSERT_EQ(bitmap.width(), reference.width);
   ASSERT_EQ(bitmap.height(), reference.height);
   EXPECT_EQ(CountDifferences(bitmap.View(), reference, tolerance), 0);
@@ -170,7 +178,8 @@ class BmpSuiteGood : public ::testing::TestWithParam<std::string> {};
 TEST_P(BmpSuiteGood, LoadsWithReferencePixels) {
   const std::vector<uint8_t> file = ReadFileBytes(CorpusDir() / kSuite / "g" / GetParam());
   ASSERT_FALSE(file.empty());
-  ExpectMatchesReference(Decode(file), ReferenceFor(GetParam(), kGoodReferences));
+  ExpectMatchesReference(Decode(file), ReferenceFor(GetParam(), kGoodReferences),
+                         OpaqueLayoutOf(file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BmpSuiteGood,
@@ -220,7 +229,7 @@ TEST_P(BmpSuiteQuestionable, LoadsRightOrIsRefused) {
   const Result<Picture> picture = Decode(file);
   const auto expected = kQuestionableThatLoad.find(GetParam());
   if (expected != kQuestionableThatLoad.end()) {
-    ExpectMatchesReference(picture, expected->second, 1);
+    ExpectMatchesReference(picture, expected->second, OpaqueLayoutOf(file), 1);
   } else if (picture.ok()) {
     EXPECT_GT(picture.value().pixels.width(), 0);
     EXPECT_GT(picture.value().pixels.height(), 0);
@@ -396,8 +405,9 @@ TEST(BmpReaderHostile, HugeClaimIsRefusedEvenUnderAGenerousLimit) {
 }
 
 TEST(BmpReader, MemoryLimitIsCheckedAtTheFilesOwnDepth) {
-  // The need of a picture at the depth its pixels are read at (2 bits are
-  // read as 8): exactly that much is enough, a byte less is not.
+  // The need of a picture at the bits of the layout it is held in (16 bits
+  // as 24, 32 bits as 24 without alpha): exactly that much is enough, a
+  // byte less is not.
   struct Case {
     const char* name;
     std::vector<uint8_t> file;
@@ -407,13 +417,20 @@ TEST(BmpReader, MemoryLimitIsCheckedAtTheFilesOwnDepth) {
   const std::vector<Case> cases = {
       {"24_bits", Small24(), 2, 2, 24},
       {"8_bits", SmallPaletted(), 4, 2, 8},
-      {"2_bits_read_as_8",
+      {"2_bits",
        BuildBmp({.width = 4, .height = 1, .bits = 2, .colours_used = 4,
                  .palette = {0, 1, 2, 3}, .pixels = {0x1B, 0, 0, 0}}),
-       4, 1, 8},
+       4, 1, 2},
+      {"1_bit",
+       BuildBmp({.width = 40, .height = 2, .bits = 1, .colours_used = 2,
+                 .palette = kTwoColours, .pixels = std::vector<uint8_t>(16)}),
+       40, 2, 1},
       {"rle8", Rle8({4, 1, 0, 0, 4, 2, 0, 1}), 4, 2, 8},
       {"16_bits",
-       BuildBmp({.width = 2, .height = 1, .bits = 16, .pixels = {0, 0, 0, 0}}), 2, 1, 16},
+       BuildBmp({.width = 2, .height = 1, .bits = 16, .pixels = {0, 0, 0, 0}}), 2, 1, 24},
+      {"32_bits_opaque",
+       BuildBmp({.width = 2, .height = 1, .bits = 32, .pixels = std::vector<uint8_t>(8)}),
+       2, 1, 24},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -550,7 +567,6 @@ TEST(BmpReaderBitfields, AlphaComesFromAnAlphaMaskOnly) {
     ASSERT_TRUE(picture.ok()) << c.name << ": " << picture.status().cause();
     const Bitmap& pixels = picture.value().pixels;
     ASSERT_EQ(pixels.layout(), c.format) << c.name;
-    EXPECT_EQ(picture.value().coding.colour.alpha, c.format == kBgra8);
     std::vector<uint32_t> got;
     for (int32_t x = 0; x < pixels.width(); ++x) {
       const uint8_t* p = pixels.Row(0) + x * BytesPerPixel(pixels.layout());
@@ -561,19 +577,52 @@ TEST(BmpReaderBitfields, AlphaComesFromAnAlphaMaskOnly) {
   }
 }
 
-// A palette of greys only is a grey picture; one colour in it is not.
-TEST(BmpReader, GreyPaletteSetsTheGreyModel) {
-  const std::vector<Colour> greys = {MakeColour(0, 0, 0), MakeColour(128, 128, 128)};
-  const std::vector<Colour> mixed = {MakeColour(0, 0, 0), MakeColour(128, 128, 129)};
-  for (const auto& [palette, kind] :
-       {std::pair{greys, ColourModel::Kind::kGrey}, std::pair{mixed, ColourModel::Kind::kRgb}}) {
-    const Result<Picture> picture =
-        Decode(BuildBmp({.width = 2, .height = 1, .bits = 8, .colours_used = 2,
-                         .palette = palette, .pixels = {0, 1, 0, 0}}));
-    ASSERT_TRUE(picture.ok());
-    EXPECT_EQ(picture.value().coding.colour.kind, kind);
+// Indices are held at the file's depth with its colours as opaque entries
+// (the stored fourth byte is not alpha), run-length data included.
+TEST(BmpReader, PalettePicturesAreHeldAsIndicesAtTheirDepth) {
+  const std::vector<Colour> colours = {MakeColour(10, 20, 30), MakeColour(200, 100, 50),
+                                       MakeColour(0, 0, 255)};
+  struct Case {
+    const char* name;
+    DibLayout layout;
+    std::vector<uint8_t> top_row;  // the bitmap's bytes for the top row
+  };
+  const Case cases[] = {
+      {"1 bit", {.width = 10, .height = 1, .bits = 1, .colours_used = 2,
+                 .pixels = {0xA5, 0xC0, 0, 0}},
+       {0xA5, 0xC0}},
+      {"2 bits", {.width = 5, .height = 1, .bits = 2, .colours_used = 3,
+                  .pixels = {0x19, 0x40, 0, 0}},
+       {0x19, 0x40}},
+      {"4 bits", {.width = 3, .height = 1, .bits = 4, .colours_used = 3,
+                  .pixels = {0x21, 0x00, 0, 0}},
+       {0x21, 0x00}},
+      {"8 bits", {.width = 3, .height = 1, .bits = 8, .colours_used = 3,
+                  .pixels = {2, 0, 1, 0}},
+       {2, 0, 1}},
+      {"RLE8", {.width = 3, .height = 1, .bits = 8, .compression = 1, .colours_used = 3,
+                .pixels = {2, 2, 1, 1, 0, 1}},
+       {2, 2, 1}},
+      {"RLE4", {.width = 3, .height = 1, .bits = 4, .compression = 2, .colours_used = 3,
+                .pixels = {3, 0x12, 0, 1}},
+       {0x12, 0x10}},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.name);
+    c.layout.palette.assign(colours.begin(), colours.begin() + c.layout.colours_used);
+    std::vector<uint8_t> file = BuildBmp(c.layout);
+    file[bmp::kHeadersEnd + 3] = 0x7F;  // the first entry's unused byte
+    const Result<Picture> picture = Decode(file);
+    const Bitmap& pixels = PixelsOf(picture);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(pixels.layout(), (PixelLayout{Channels::kPalette, static_cast<uint8_t>(c.layout.bits)}));
+    std::vector<uint32_t> entries;
+    for (size_t i = 0; i < c.layout.palette.size(); ++i) {
+      entries.push_back(colours[i] | 0xFF000000);
+    }
+    EXPECT_EQ(pixels.palette(), entries);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.Row(0), pixels.Row(0) + c.top_row.size()), c.top_row);
   }
-  EXPECT_EQ(Decode(Small24()).value().coding.colour.kind, ColourModel::Kind::kRgb);
 }
 
 TEST(BmpReader, BottomUpPalettedRowsComeOutTopRowFirst) {

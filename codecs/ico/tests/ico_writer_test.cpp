@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,56 @@ TEST(IcoWriter, WritesOneImageAsAnRgbaPng) {
     ASSERT_TRUE(back.ok()) << back.status().cause();
     EXPECT_EQ(back.value().pixels.layout(), kBgra8);
     EXPECT_EQ(Shown(back.value().pixels), Shown(picture));
+  }
+}
+
+// Any layout goes in as its 8-bit RGBA pixels, a packed part that starts
+// inside a byte included.
+TEST(IcoWriter, EveryLayoutIsWrittenAsItsRgbaPixels) {
+  struct Case {
+    const char* name;
+    PixelLayout layout;
+    std::vector<Rgba> palette;
+    std::optional<ColourKey> key;
+    Rect part;
+  };
+  const Case cases[] = {
+      {"palette 2 with a clear entry", {Channels::kPalette, 2},
+       {0xFF0000FF, 0x00FFFFFF, 0x80102030}, {}, {0, 0, 9, 4}},
+      {"part of a 1-bit grey", {Channels::kGrey, 1}, {}, {}, {3, 1, 7, 3}},
+      {"grey 16", {Channels::kGrey, 16}, {}, {}, {0, 0, 9, 4}},
+      {"BGR with a key", kBgr8, {}, ColourKey{0, 0, 0}, {0, 0, 9, 4}},
+  };
+  testing::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap bitmap = Bitmap::Create(9, 4, c.layout);
+    uint32_t seed = 7;
+    for (int32_t y = 0; y < 4; ++y) {
+      for (size_t i = 0; i < RowBytes(9, c.layout); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bitmap.Row(y)[i] = static_cast<uint8_t>(seed >> 16) & (c.key ? 1 : 0xFF);
+      }
+    }
+    bitmap.SetPalette(c.palette);
+    bitmap.SetKey(c.key);
+    const BitmapView view = bitmap.View().Part(c.part);
+    const std::string path = folder.Path("~icon.ico");
+    testing::SinkFile file;
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(EncodeIco(view, file).ok());
+    ASSERT_TRUE(file.Commit());
+    const Result<Picture> back = DecodeIco(MemorySource(testing::ReadFileBytes(path)), Limits{});
+    ASSERT_TRUE(back.ok()) << back.status().cause();
+    const BitmapView got = back.value().pixels.View();
+    ASSERT_EQ(got.width, view.width);
+    ASSERT_EQ(got.height, view.height);
+    for (int32_t y = 0; y < view.height; ++y) {
+      for (int32_t x = 0; x < view.width; ++x) {
+        const Rgba want = view.PixelAt(x, y);
+        EXPECT_EQ(got.PixelAt(x, y), AlphaOf(want) == 0 ? 0 : want) << x << ", " << y;
+      }
+    }
   }
 }
 
