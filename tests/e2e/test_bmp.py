@@ -215,8 +215,7 @@ class BmpToPngColourModelTest(TempDirTestCase):
     """A palette BMP written as PNG: a palette PNG at the BMP's depth, with
     the same colours."""
 
-    SAID = ("A grey JPEG, or a BMP of 8 bits or fewer a pixel whose palette holds only "
-            "greys (black and white included), written as PNG is 8-bit grey.")
+    SAID = "The pixels are written as they were stored, when the format can hold them."
 
     def test_a_palette_stays_a_palette_at_its_depth(self):
         cases = [(1, (0, 0, 0)), (4, (0, 0, 0)), (8, (90, 90, 90)), (4, (200, 0, 0)),
