@@ -265,7 +265,7 @@ std::string HelpText() {
          ".jpg or .jpeg, in any case. A pixel is judged and written as it shows\n"
          "over the background; PNG, BMP and ICO keep alpha, JPEG shows it over\n"
          "the background.\n"
-         "The pixels are written as they were stored, when the format can hold them:\n"
+         "The pixels are written as they were stored, when the format can hold them.\n"
          "PNG keeps every colour type and depth, BMP palettes of 1, 4 and 8 bits;\n"
          "JPEG, BMP and ICO take the high byte of 16-bit samples.\n"
          "BMP, PNG, JPEG and ICO pictures are read, whatever their name says.\n"

@@ -347,8 +347,9 @@ TEST(IcoReaderPng, PngFailuresAreTheIconsWithThePngCause) {
   EXPECT_EQ(damaged.status().code(), StatusCode::kDamaged);
   EXPECT_EQ(damaged.status().cause().rfind("ICO: PNG: ", 0), 0u) << damaged.status().cause();
 
-  // The PNG decoder's own limit: the picture and libpng's two rows.
-  const uint64_t need = PictureMemoryNeed(8, 8, 32) + 8 * 16 + 256;
+  // The PNG decoder's own limit: the picture and libpng's two rows (a
+  // filter byte, 8 pixels of 4 bytes and its padding each).
+  const uint64_t need = PictureMemoryNeed(8, 8, 32) + 2 * (1 + 8 * 4 + 128);
   const Result<Picture> large = Decode(BuildIco({SolidPng(8, 8, kRed, true)}), Limits{need - 1});
   ASSERT_FALSE(large.ok());
   EXPECT_EQ(large.status().code(), StatusCode::kTooLarge);
