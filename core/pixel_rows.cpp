@@ -41,6 +41,13 @@ void ExpandRow(const BitmapView& view, int32_t y, uint8_t* bgra) {
     }
     return;
   }
+  if (view.layout == kGrey8 && !view.key) {
+    for (size_t x = 0; x < width; ++x, bgra += 4) {
+      bgra[0] = bgra[1] = bgra[2] = row[x];
+      bgra[3] = 255;
+    }
+    return;
+  }
   for (int32_t x = 0; x < view.width; ++x, bgra += 4) {
     const Rgba pixel = view.PixelAt(x, y);
     bgra[0] = BlueOf(pixel), bgra[1] = GreenOf(pixel), bgra[2] = RedOf(pixel);
@@ -57,6 +64,10 @@ void ShownRow(const BitmapView& view, int32_t y, Colour background, uint8_t* bgr
   }
   if (view.layout == kBgra8) {
     for (size_t x = 0; x < width; ++x, row += 4, bgr += 3) StoreShownBgr(row, background, bgr);
+    return;
+  }
+  if (view.layout == kGrey8 && !view.key) {
+    for (size_t x = 0; x < width; ++x, bgr += 3) bgr[0] = bgr[1] = bgr[2] = row[x];
     return;
   }
   for (int32_t x = 0; x < view.width; ++x, bgr += 3) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/compositing.h"
 #include "core/pixel_rows.h"
 
 namespace wt {
@@ -79,6 +80,35 @@ TEST(BitmapTest, EveryLayoutShowsItsPixelsAsEightBitSamples) {
   ShownRow(pv, 0, kWhite, bgr);
   EXPECT_EQ(bgr[0], 129);  // half of 3 and half of 255
   EXPECT_EQ(bgr[3], 30);   // the opaque entry as it is
+}
+
+// The rows' fast paths give what PixelAt gives, pixel by pixel, and ShownRow
+// what compositing gives.
+TEST(BitmapTest, ExpandedAndShownRowsAreThePixelsOfEveryLayout) {
+  const PixelLayout layouts[] = {kGrey8, kBgr8, kBgra8, {Channels::kGrey, 1},
+                                 {Channels::kGreyAlpha, 16}, {Channels::kPalette, 8}};
+  for (const PixelLayout layout : layouts) {
+    for (const bool keyed : {false, true}) {
+      Bitmap bitmap = Bitmap::Create(7, 1, layout);
+      for (size_t i = 0; i < bitmap.stride(); ++i) bitmap.Row(0)[i] = static_cast<uint8_t>(i * 37 + 11);
+      bitmap.SetPalette({MakeRgba(1, 2, 3, 40), MakeRgba(200, 100, 0, 255)});
+      if (keyed) bitmap.SetKey(ColourKey{bitmap.Row(0)[0], bitmap.Row(0)[0], bitmap.Row(0)[0]});
+      const BitmapView view = bitmap.View();
+      uint8_t bgra[28], bgr[21];
+      ExpandRow(view, 0, bgra);
+      ShownRow(view, 0, MakeColour(10, 20, 30), bgr);
+      for (int32_t x = 0; x < 7; ++x) {
+        const Rgba pixel = view.PixelAt(x, 0);
+        const uint8_t* got = bgra + 4 * x;
+        EXPECT_EQ(MakeRgba(got[2], got[1], got[0], got[3]), pixel) << x;
+        const uint8_t want[4] = {BlueOf(pixel), GreenOf(pixel), RedOf(pixel), AlphaOf(pixel)};
+        uint8_t shown[3];
+        StoreShownBgr(want, MakeColour(10, 20, 30), shown);
+        EXPECT_EQ(std::vector<uint8_t>(bgr + 3 * x, bgr + 3 * x + 3),
+                  std::vector<uint8_t>(shown, shown + 3)) << x;
+      }
+    }
+  }
 }
 
 // A packed part that starts inside a byte comes out from bit 0, with no bit
