@@ -16,8 +16,11 @@
 
 namespace wt {
 
-// True when the bytes start as a BMP file does ("BM").
-bool HasBmpSignature(std::span<const uint8_t> head);
+// True when the bytes start as a BMP file does ("BM"). Inline, as the
+// dispatch asks it of every file.
+inline bool HasBmpSignature(std::span<const uint8_t> head) {
+  return head.size() >= 2 && head[0] == 'B' && head[1] == 'M';
+}
 
 // The picture top row first, held as the file stores it: 1-, 2-, 4- and
 // 8-bit pixels (run-length coded ones included) as palette indices at their

@@ -166,10 +166,6 @@ Result<Picture> DecodeBmpPicture(const ByteSource& source, const Limits& limits)
 
 }  // namespace
 
-bool HasBmpSignature(std::span<const uint8_t> head) {
-  return head.size() >= 2 && head[0] == 'B' && head[1] == 'M';
-}
-
 Result<Picture> DecodeBmp(const ByteSource& source, const Limits& limits) {
   Result<Picture> picture = DecodeBmpPicture(source, limits);
   if (!picture.ok()) return InFormat("BMP", picture.status());

@@ -14,8 +14,12 @@
 
 namespace wt {
 
-// True when the bytes start as an icon file's directory does.
-bool HasIcoSignature(std::span<const uint8_t> head);
+// True when the bytes start as an icon file's directory does: reserved 0,
+// type 1 (an icon), and at least one image. Inline, as the dispatch asks it
+// of every file.
+inline bool HasIcoSignature(std::span<const uint8_t> head) {
+  return head.size() >= 6 && Get16(&head[0]) == 0 && Get16(&head[2]) == 1 && Get16(&head[4]) != 0;
+}
 
 // The largest image (most colours on a tie) as blue, green, red, alpha
 // rows: a bitmap entry's alpha from its 32-bit pixels, or from its AND mask

@@ -232,11 +232,6 @@ Result<Picture> DecodeIcon(const ByteSource& source, const Limits& limits) {
 
 }  // namespace
 
-bool HasIcoSignature(std::span<const uint8_t> head) {
-  return head.size() >= kDirectoryHeaderSize && Get16(&head[0]) == 0 &&
-         Get16(&head[2]) == kIconType && Get16(&head[4]) != 0;
-}
-
 Result<Picture> DecodeIco(const ByteSource& source, const Limits& limits) {
   Result<Picture> picture = DecodeIcon(source, limits);
   if (!picture.ok()) return InFormat("ICO", picture.status());

@@ -16,7 +16,10 @@
 namespace wt {
 
 // True when the bytes start with the start-of-image marker 0xFF 0xD8.
-bool HasJpegSignature(std::span<const uint8_t> head);
+// Inline, as the dispatch asks it of every file.
+inline bool HasJpegSignature(std::span<const uint8_t> head) {
+  return head.size() >= 2 && head[0] == 0xFF && head[1] == 0xD8;
+}
 
 // The picture as 8-bit grey rows (kGrey8) for a one-component file, as
 // 8-bit blue, green, red rows (kBgr8) for any other: YCbCr converted, CMYK

@@ -243,10 +243,6 @@ Status CheckSource(const ByteSource& source, const Limits& limits) {
 
 }  // namespace
 
-bool HasJpegSignature(std::span<const uint8_t> head) {
-  return head.size() >= 2 && head[0] == 0xFF && head[1] == 0xD8;
-}
-
 Result<Picture> DecodeJpeg(const ByteSource& source, const Limits& limits) {
   if (Status checked = CheckSource(source, limits); !checked.ok()) return checked;
   JpegDecodeContext context;
