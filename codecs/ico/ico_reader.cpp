@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint64_t kDirectoryHeaderSize = 6;
 constexpr uint64_t kEntrySize = 16;
-constexpr uint16_t kIconType = 1;
 constexpr std::array<uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // Signature, chunk length, "IHDR", width, height, bit depth, colour type.
 constexpr size_t kPngHeadSize = 26;
