@@ -112,7 +112,7 @@ void SetLayoutChunks(png_structp png, png_infop info, const LayoutChunks& chunks
   if (chunks.has_key) png_set_tRNS(png, info, nullptr, 0, &chunks.key);
 }
 
-// OutputFile::Commit flushes and syncs once everything is written.
+// The sink's owner flushes and syncs once everything is written.
 void FlushLater(png_structp) {}
 
 // Large IDAT chunks: each costs 12 bytes of length, type and CRC.
