@@ -1,6 +1,6 @@
 // A view's rows in the two layouts every writer takes: for writers that
-// cannot hold the picture's own layout (JPEG, an icon's RGBA image, BMP
-// from 16 bits), and for nothing else.
+// cannot hold the picture's own layout (JPEG, an icon's RGBA image), and for
+// the few checks that read pixels as 8-bit samples.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,6 @@
 
 #include "codecs/ico/ico_codec.h"
 #include "codecs/png/png_codec.h"
-#include "core/pixel_rows.h"
 
 namespace wt {
 namespace {
@@ -35,18 +34,9 @@ Status EncodeIco(const BitmapView& view, ByteSink& sink) {
                   "ICO: " + std::to_string(view.width) + " × " + std::to_string(view.height) +
                       " is larger than an icon's 256 × 256");
   }
-  // The image is 8-bit RGBA whatever the picture's layout: at most
-  // 256 × 256 pixels, expanded whole.
-  Bitmap rgba;
-  if (view.width > 0 && view.height > 0 && (view.layout != kBgra8 || view.first_bit != 0)) {
-    rgba = Bitmap::Create(view.width, view.height, kBgra8);
-    if (rgba.empty()) {
-      return Status(StatusCode::kTooLarge, "ICO: no memory for " + std::to_string(view.width) +
-                                               " × " + std::to_string(view.height) + " pixels");
-    }
-    for (int32_t y = 0; y < view.height; ++y) ExpandRow(view, y, rgba.Row(y));
-  }
-  Result<std::vector<uint8_t>> png = EncodeRgbaPng(rgba.empty() ? view : rgba.View());
+  // The image is 8-bit RGBA whatever the picture's layout: the PNG writer
+  // expands it row by row.
+  Result<std::vector<uint8_t>> png = EncodeRgbaPng(view);
   if (!png.ok()) return Status(png.status().code(), "ICO: " + png.status().cause());
   const std::vector<uint8_t>& image = png.value();
   std::vector<uint8_t> head;

@@ -40,13 +40,19 @@ struct JpegFacts {
   std::vector<Component> components;
 };
 
+// Has the library's own decompressor read the file's header (test files
+// are whole; its default error exit would end the test).
+void ReadHeader(const Bytes& file, jpeg_decompress_struct* decompressor, jpeg_error_mgr* errors) {
+  decompressor->err = jpeg_std_error(errors);
+  jpeg_create_decompress(decompressor);
+  jpeg_mem_src(decompressor, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(decompressor, TRUE);
+}
+
 JpegFacts ReadFacts(const Bytes& file) {
   jpeg_decompress_struct decompressor{};
   jpeg_error_mgr errors{};
-  decompressor.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&decompressor);
-  jpeg_mem_src(&decompressor, file.data(), static_cast<unsigned long>(file.size()));
-  jpeg_read_header(&decompressor, TRUE);
+  ReadHeader(file, &decompressor, &errors);
   jvirt_barray_ptr* arrays = jpeg_read_coefficients(&decompressor);
   JpegFacts facts;
   facts.width = decompressor.image_width;
@@ -308,10 +314,7 @@ struct PlainDecode {
 PlainDecode DecodePlain(const Bytes& file) {
   jpeg_decompress_struct decompressor{};
   jpeg_error_mgr errors{};
-  decompressor.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&decompressor);
-  jpeg_mem_src(&decompressor, file.data(), static_cast<unsigned long>(file.size()));
-  jpeg_read_header(&decompressor, TRUE);
+  ReadHeader(file, &decompressor, &errors);
   decompressor.dct_method = JDCT_ISLOW;
   decompressor.do_fancy_upsampling = FALSE;
   decompressor.do_block_smoothing = FALSE;
